@@ -1,1 +1,261 @@
-// placeholder, replaced by the FileInfo unit
+#include "tl/FileInfo.h"
+
+#include "Listing.h"
+
+#include "tl/String.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace tl
+{
+    namespace file
+    {
+        FileInfo::FileInfo(const Path& path) :
+            _path(path)
+        {
+            _stat();
+        }
+
+        bool FileInfo::_stat()
+        {
+            struct stat info;
+            if (::stat(_path.get().c_str(), &info) != 0)
+            {
+                return false;
+            }
+            _exists = true;
+            if (S_ISDIR(info.st_mode))
+            {
+                _type = Type::Directory;
+            }
+            _size = static_cast<uint64_t>(info.st_size);
+            _time = info.st_mtime;
+            if (info.st_mode & S_IRUSR)
+            {
+                _permissions |= static_cast<int>(Permissions::Read);
+            }
+            if (info.st_mode & S_IWUSR)
+            {
+                _permissions |= static_cast<int>(Permissions::Write);
+            }
+            if (info.st_mode & S_IXUSR)
+            {
+                _permissions |= static_cast<int>(Permissions::Exec);
+            }
+            return true;
+        }
+
+        void FileInfo::sequence(const FileInfo& other)
+        {
+            if (_path.addSeq(other._path))
+            {
+                _size += other._size;
+                // What one can do with the whole sequence is what one can do
+                // with every member of it.
+                _permissions &= other._permissions;
+                _time = std::max(_time, other._time);
+            }
+        }
+
+        bool ListOptions::operator == (const ListOptions& other) const
+        {
+            return sort == other.sort &&
+                sortReverse == other.sortReverse &&
+                sortDirectoriesFirst == other.sortDirectoriesFirst &&
+                dotDirs == other.dotDirs &&
+                hidden == other.hidden &&
+                seq == other.seq &&
+                seqExts == other.seqExts &&
+                seqNegative == other.seqNegative &&
+                seqMaxDigits == other.seqMaxDigits;
+        }
+
+        bool ListOptions::operator != (const ListOptions& other) const
+        {
+            return !(*this == other);
+        }
+
+        bool listFilter(const std::string& fileName, const ListOptions& options)
+        {
+            if (!options.dotDirs && (fileName == "." || fileName == ".."))
+            {
+                return true;
+            }
+            if (!options.hidden)
+            {
+                return !fileName.empty() && fileName[0] == '.';
+            }
+            return false;
+        }
+
+        namespace
+        {
+            // Adds the entries of one folder to a list, folding the numbered
+            // files into the entries of their sequences.
+            class Lister
+            {
+            public:
+                Lister(std::vector<FileInfo>& out, const ListOptions& options) :
+                    _out(out),
+                    _options(options)
+                {
+                    // Names are parsed with negative numbers on, whatever
+                    // the options say; without grouping no name has a number.
+                    _pathOptions.seqMaxDigits = options.seq ? options.seqMaxDigits : 0;
+                    for (size_t i = 0; i < _out.size(); ++i)
+                    {
+                        _index(i);
+                    }
+                }
+
+                void add(const std::string& path, const std::string& fileName)
+                {
+                    FileInfo info(Path(path, fileName, _pathOptions));
+                    if (_isCandidate(info))
+                    {
+                        const bool folded = listing::fold(
+                            _seqIndex,
+                            info.getPath(),
+                            [this, &info](size_t i)
+                            {
+                                if (!_out[i].getPath().sequence(info.getPath()))
+                                {
+                                    return false;
+                                }
+                                _out[i].sequence(info);
+                                return true;
+                            });
+                        if (folded)
+                        {
+                            return;
+                        }
+                    }
+                    _out.push_back(std::move(info));
+                    _index(_out.size() - 1);
+                }
+
+            private:
+                bool _isCandidate(const FileInfo& info) const
+                {
+                    if (!_options.seq ||
+                        info.getType() == Type::Directory ||
+                        !listing::isGroupable(info.getPath()))
+                    {
+                        return false;
+                    }
+                    return _options.seqExts.empty() ||
+                        _options.seqExts.count(string::toLower(info.getPath().getExtension())) > 0;
+                }
+
+                // Any file with a frame number may take members; a folder never does.
+                void _index(size_t i)
+                {
+                    const FileInfo& info = _out[i];
+                    if (info.getType() != Type::Directory && listing::isGroupable(info.getPath()))
+                    {
+                        _seqIndex.add(info.getPath(), i);
+                    }
+                }
+
+                std::vector<FileInfo>& _out;
+                const ListOptions& _options;
+                PathOptions _pathOptions;
+                listing::SeqIndex _seqIndex;
+            };
+
+            void read(const std::string& path, Lister& lister, const ListOptions& options)
+            {
+                struct dirent** names = nullptr;
+                const int count = ::scandir(path.empty() ? "." : path.c_str(), &names, nullptr, alphasort);
+                if (count < 0)
+                {
+                    return;
+                }
+                for (int i = 0; i < count; ++i)
+                {
+                    const std::string fileName = names[i]->d_name;
+                    ::free(names[i]);
+                    names[i] = nullptr;
+                    if (!listFilter(fileName, options))
+                    {
+                        try
+                        {
+                            lister.add(path, fileName);
+                        }
+                        catch (...)
+                        {
+                            for (int j = i + 1; j < count; ++j)
+                            {
+                                ::free(names[j]);
+                            }
+                            ::free(names);
+                            throw;
+                        }
+                    }
+                }
+                ::free(names);
+            }
+        }
+
+        void listSequence(
+            const std::string& path,
+            const std::string& fileName,
+            std::vector<FileInfo>& out,
+            const ListOptions& options)
+        {
+            Lister lister(out, options);
+            lister.add(path, fileName);
+        }
+
+        void _list(const std::string& path, std::vector<FileInfo>& out, const ListOptions& options)
+        {
+            Lister lister(out, options);
+            read(path, lister, options);
+        }
+
+        void list(const std::string& path, std::vector<FileInfo>& out, const ListOptions& options)
+        {
+            out.clear();
+            _list(path, out, options);
+
+            const auto isDir = [](const FileInfo& info) { return info.getType() == Type::Directory; };
+            const bool reverse = options.sortReverse;
+            const bool directoriesFirst = options.sortDirectoriesFirst;
+            const auto sortBy = [&](auto key)
+            {
+                std::vector<decltype(key(out.front()))> keys;
+                keys.reserve(out.size());
+                for (const auto& info : out)
+                {
+                    keys.push_back(key(info));
+                }
+                listing::sort(out, &keys, reverse, directoriesFirst, isDir);
+            };
+            switch (options.sort)
+            {
+            case ListSort::Name:
+                // Views into the entries' own texts, which stay put while the
+                // order is worked out.
+                sortBy([](const FileInfo& info) { return std::string_view(info.getPath().get()); });
+                break;
+            case ListSort::Extension:
+                sortBy([](const FileInfo& info) { return info.getPath().getExtension(); });
+                break;
+            case ListSort::Size:
+                sortBy([](const FileInfo& info) { return info.getSize(); });
+                break;
+            case ListSort::Time:
+                sortBy([](const FileInfo& info) { return info.getTime(); });
+                break;
+            default:
+                listing::sort(out, static_cast<const std::vector<int>*>(nullptr), reverse, directoriesFirst, isDir);
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,11 @@
+#include "tl/Error.h"
+
+namespace tl
+{
+    namespace error
+    {
+        ParseError::ParseError() :
+            std::invalid_argument("Cannot parse value")
+        {}
+    }
+}

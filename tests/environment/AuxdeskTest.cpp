@@ -1,0 +1,77 @@
+#include "EnvTestUtil.h"
+
+#include <FL/Fl_Preferences.H>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using qnd_test::TempFolder;
+
+namespace
+{
+    struct Start
+    {
+        const char* name;
+        const char* preference; // null: none
+        std::vector<std::string> env;
+        std::string languageLine;
+        std::string noneWord;
+    };
+
+    void setPreference(const std::string& home, const char* language)
+    {
+        Fl_Preferences prefs((home + "/.lumbrin/").c_str(), "lumbrin", "quindle");
+        Fl_Preferences ui(prefs, "ui");
+        ui.set("language_code", language);
+    }
+}
+
+// The program's start-up, as a person runs it without a display: the folders
+// it found and the language it chose, on the console and in its log file.
+TEST(Auxdesk, StartsWithoutDisplay)
+{
+    const Start starts[] = {
+        {"preference", "de.UTF-8", {"LANG=es_ES.UTF-8"}, "  Sprache: de.UTF-8\n", "keiner"},
+        {"LANGUAGE_CODE", "de.UTF-8", {"LANGUAGE_CODE=es.UTF-8"}, "  Idioma: es.UTF-8\n", "ninguna"},
+        {"system locale", nullptr, {"LANG=es_ES.UTF-8"}, "  Idioma: es_ES.UTF-8\n", "ninguna"},
+        {"nothing chosen", nullptr, {}, "  Language: en_US.UTF-8\n", "none"},
+        {"unreachable display", nullptr, {"DISPLAY=:9999"}, "  Language: en_US.UTF-8\n", "none"},
+    };
+    for (const auto& s : starts)
+    {
+        SCOPED_TRACE(s.name);
+        TempFolder home;
+        if (s.preference)
+        {
+            setPreference(home.path(), s.preference);
+        }
+        std::vector<std::string> env = {
+            "HOME=" + home.path(), "TMP=" + home.path(), "USER=ann",
+            std::string("QUINDLE_ROOT=") + QND_FIXTURE_ROOT};
+        env.insert(env.end(), s.env.begin(), s.env.end());
+
+        const auto result = qnd_test::run(AUXDESK, {}, env);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.rfind("auxdesk 1.8.6\n", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find(s.languageLine), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(std::string("  Root folder: ") + QND_FIXTURE_ROOT + "\n"), std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(": " + s.noneWord + "\n"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("  User: ann\n"), std::string::npos) << result.out;
+        // Everything printed is in the log file too.
+        EXPECT_EQ(qnd_test::readFile(home / "quindle.debug.log"), result.out);
+    }
+}
+
+TEST(Auxdesk, RootFromItsOwnLocation)
+{
+    TempFolder home;
+    const auto result = qnd_test::run(AUXDESK, {}, {"HOME=" + home.path(), "TMP=" + home.path()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto root = std::filesystem::canonical(AUXDESK).parent_path().parent_path();
+    EXPECT_NE(result.out.find("  Root folder: " + root.string() + "\n"), std::string::npos) << result.out;
+}

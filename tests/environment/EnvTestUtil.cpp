@@ -1,0 +1,175 @@
+#include "EnvTestUtil.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qnd_test
+{
+    EnvGuard::EnvGuard(std::vector<std::string> names)
+    {
+        for (auto& name : names)
+        {
+            const char* value = std::getenv(name.c_str());
+            _saved.emplace_back(std::move(name), value ? EnvValue(value) : std::nullopt);
+        }
+    }
+
+    EnvGuard::~EnvGuard()
+    {
+        for (const auto& saved : _saved)
+        {
+            set(saved.first, saved.second);
+        }
+    }
+
+    void EnvGuard::set(const std::string& name, const EnvValue& value)
+    {
+        if (value)
+        {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        }
+        else
+        {
+            ::unsetenv(name.c_str());
+        }
+    }
+
+    TempFolder::TempFolder()
+    {
+        char pattern[] = "/tmp/qnd-test-XXXXXX";
+        if (!::mkdtemp(pattern))
+        {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        _path = std::filesystem::canonical(pattern).string();
+    }
+
+    TempFolder::~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(_path, ec);
+    }
+
+    std::string TempFolder::operator/(const std::string& relative) const
+    {
+        return _path + "/" + relative;
+    }
+
+    void makeFolders(const std::string& path)
+    {
+        std::filesystem::create_directories(path);
+    }
+
+    void writeFile(const std::string& path, const std::string& content)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+        if (!out)
+        {
+            throw std::runtime_error("cannot write " + path);
+        }
+    }
+
+    std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    RunResult run(
+        const std::string& program,
+        const std::vector<std::string>& args,
+        const std::vector<std::string>& env,
+        const std::string& argv0)
+    {
+        TempFolder capture;
+        const std::string outPath = capture / "out";
+        const std::string errPath = capture / "err";
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        std::vector<std::string> argvText;
+        argvText.push_back(argv0.empty() ? program : argv0);
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argvText)
+        {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& e : env)
+        {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        envp.push_back(nullptr);
+
+        pid_t pid = 0;
+        const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+        {
+            throw std::runtime_error("cannot start " + program);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+
+        RunResult result;
+        if (WIFEXITED(status))
+        {
+            result.exitCode = WEXITSTATUS(status);
+        }
+        else if (WIFSIGNALED(status))
+        {
+            result.signal = WTERMSIG(status);
+        }
+        result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    bool isRoot()
+    {
+        return ::geteuid() == 0;
+    }
+
+    bool runUnprivileged(const std::function<bool()>& function, unsigned uid)
+    {
+        const pid_t pid = ::fork();
+        if (pid < 0)
+        {
+            throw std::runtime_error("fork failed");
+        }
+        if (pid == 0)
+        {
+            if (isRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(uid) != 0))
+            {
+                ::_exit(3);
+            }
+            ::_exit(function() ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+}

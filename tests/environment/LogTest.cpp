@@ -1,0 +1,201 @@
+#include "EnvTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using qnd_test::TempFolder;
+
+namespace
+{
+    const char* const kLogName = "quindle.debug.log";
+
+    std::vector<std::string> probeEnv(const std::string& tmp)
+    {
+        return {"TMP=" + tmp, "HOME=" + tmp, "PATH=/usr/bin:/bin"};
+    }
+
+    qnd_test::RunResult probe(const std::string& command, const std::vector<std::string>& env)
+    {
+        return qnd_test::run(QND_PROBE, {command}, env);
+    }
+
+    std::string failedLine(const std::string& tmp)
+    {
+        return tmp + "/" + kLogName + " failed!\n";
+    }
+
+    unsigned mode(const std::string& path)
+    {
+        struct stat st = {};
+        ::lstat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+}
+
+// Each stream prints on flush, to the console and the log file; errors and
+// warnings drop a repeat of their own previous text.
+TEST(QndLogStreams, RepeatsAndDestinations)
+{
+    TempFolder tmp;
+    const auto result = probe("repeats", probeEnv(tmp.path()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "info 2.000000 42\ni\ni\n");
+    EXPECT_EQ(result.err, "w1\ne1\ne2\ne1\nw1\nw2\nw2\n");
+    EXPECT_EQ(
+        qnd_test::readFile(tmp / kLogName),
+        "info 2.000000 42\nw1\ne1\ne2\ne1\nw1\ni\ni\nw2\nw2\n");
+}
+
+TEST(QndLogStreams, TextsAreCutReusedAndHeldUntilFlushed)
+{
+    TempFolder tmp;
+    const auto result = probe("texts", probeEnv(tmp.path()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string expected =
+        "ab" "a long message\n" "hi\n" + std::string(5000, 'x') + "\nok\npart whole\n";
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(qnd_test::readFile(tmp / kLogName), expected);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(QndLogStreams, FileOpensBeforeMain)
+{
+    TempFolder tmp;
+    const auto result = probe("tmp-changed", probeEnv(tmp.path()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "after the change\n");
+}
+
+// One buffer going must not close the file for the others, and a buffer made
+// later must not open it again and wipe it.
+TEST(QndLogStreams, FileIsSharedByAllBuffers)
+{
+    TempFolder tmp;
+    const auto result = probe("shared-file", probeEnv(tmp.path()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "one\nextra\ntwo\nthree\nfour\n");
+    EXPECT_EQ(result.out, "one\nthree\n");
+    EXPECT_EQ(result.err, "extra\ntwo\nfour\n");
+}
+
+// When a flush cannot copy its text, the text waits for the next flush whole,
+// and nothing written after it is lost.
+TEST(QndLogStreams, FailedAllocationKeepsTheText)
+{
+    TempFolder tmp;
+    const auto result = probe("alloc-fail", probeEnv(tmp.path()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "first second\n");
+    EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "first second\n");
+}
+
+TEST(QndLogFile, OpeningTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(const TempFolder&);
+        bool opens;
+    };
+    const Case cases[] = {
+        {"created", [](const TempFolder&) {}, true},
+        {"existing file truncated",
+         [](const TempFolder& t) { qnd_test::writeFile(t / kLogName, "old content\n"); },
+         true},
+        {"link to a file not followed",
+         [](const TempFolder& t) {
+             qnd_test::writeFile(t / "target", "keep\n");
+             std::filesystem::create_symlink(t / "target", t / kLogName);
+         },
+         false},
+        {"dangling link not followed",
+         [](const TempFolder& t) { std::filesystem::create_symlink(t / "created", t / kLogName); },
+         false},
+        {"a folder in the way",
+         [](const TempFolder& t) { qnd_test::makeFolders(t / kLogName); },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        c.prepare(tmp);
+        const auto result = probe("nothing", probeEnv(tmp.path()));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        if (c.opens)
+        {
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(std::filesystem::is_regular_file(
+                std::filesystem::symlink_status(tmp / kLogName)));
+            EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "");
+        }
+        else
+        {
+            // Every buffer construction tries again.
+            const std::string line = failedLine(tmp.path());
+            EXPECT_EQ(result.err, line + line + line);
+            EXPECT_FALSE(std::filesystem::exists(tmp / "created"));
+            if (std::filesystem::exists(tmp / "target"))
+            {
+                EXPECT_EQ(qnd_test::readFile(tmp / "target"), "keep\n");
+            }
+        }
+    }
+}
+
+TEST(QndLogFile, CreatedForTheOwnerOnly)
+{
+    TempFolder tmp;
+    const auto result = probe("nothing", probeEnv(tmp.path()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(mode(tmp / kLogName), 0600u);
+}
+
+TEST(QndLogFile, ConsoleGoesOnWithoutTheFile)
+{
+    TempFolder tmp;
+    qnd_test::makeFolders(tmp / kLogName);
+    const auto result = probe("repeats", probeEnv(tmp.path()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string line = failedLine(tmp.path());
+    EXPECT_EQ(result.out, "info 2.000000 42\ni\ni\n");
+    EXPECT_EQ(result.err, line + line + line + "w1\ne1\ne2\ne1\nw1\nw2\nw2\n");
+}
+
+TEST(QndLogFile, InTheTemporaryFolderOfTheStart)
+{
+    struct Case
+    {
+        const char* name;
+        std::string tmp;  // "@" the first folder, "%" the second
+        std::string temp;
+        std::string expectedFolder;
+    };
+    const Case cases[] = {
+        {"TMP", "@", "%", "@"},
+        {"TEMP when TMP is no folder", "@/missing", "%", "%"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder first;
+        TempFolder second;
+        auto place = [&](std::string text) {
+            if (!text.empty() && text[0] == '@')
+            {
+                return first.path() + text.substr(1);
+            }
+            return second.path() + text.substr(1);
+        };
+        const auto result = qnd_test::run(
+            QND_PROBE, {"tmp-changed"},
+            {"TMP=" + place(c.tmp), "TEMP=" + place(c.temp), "HOME=" + first.path()});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(qnd_test::readFile(place(c.expectedFolder) + "/" + kLogName), "after the change\n");
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "tl/FileSystem.h"
+#include "tl/TmpDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+// A temporary folder tree whose entries the tests shape one by one: sizes,
+// modification times and rights of files, folders, links and pipes.
+class Folder
+{
+public:
+    //! The folder's text, without a trailing separator.
+    std::string root() const { return tl::file::fromFileSystem(_tmp.getPath()); }
+
+    std::string at(const std::string& name) const { return root() + "/" + name; }
+
+    //! A file of `size` bytes, modified at `time` (seconds since the epoch).
+    void file(const std::string& name, uint64_t size = 0, time_t time = 1000000000, mode_t mode = 0644) const
+    {
+        const std::string path = at(name);
+        {
+            std::ofstream out(path, std::ios::binary);
+            ASSERT_TRUE(out) << path;
+            out << std::string(size, 'x');
+        }
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+        setTime(name, time);
+    }
+
+    void folder(const std::string& name, time_t time = 1000000000) const
+    {
+        ASSERT_EQ(::mkdir(at(name).c_str(), 0755), 0) << name;
+        setTime(name, time);
+    }
+
+    void link(const std::string& name, const std::string& target) const
+    {
+        ASSERT_EQ(::symlink(target.c_str(), at(name).c_str()), 0) << name;
+    }
+
+    void fifo(const std::string& name) const
+    {
+        ASSERT_EQ(::mkfifo(at(name).c_str(), 0644), 0) << name;
+    }
+
+    void setTime(const std::string& name, time_t time) const
+    {
+        struct timespec times[2];
+        times[0].tv_sec = time;
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, at(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    }
+
+private:
+    tl::file::TmpDir _tmp;
+};
+
+//! Runs the body with the current folder changed, and changes it back.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const std::string& path)
+    {
+        char buffer[4096];
+        if (::getcwd(buffer, sizeof(buffer)))
+        {
+            _previous = buffer;
+        }
+        EXPECT_EQ(::chdir(path.c_str()), 0) << path;
+    }
+    ~CurrentFolder()
+    {
+        if (!_previous.empty())
+        {
+            (void)::chdir(_previous.c_str());
+        }
+    }
+
+private:
+    std::string _previous;
+};

@@ -1,0 +1,323 @@
+// The listings find the entry a file joins through an index on the sequence
+// key. Here they are checked against the plain rule on random folders: try
+// every earlier entry in turn, from the first, and fold the file into the
+// first one whose sequence takes it.
+
+#include "Describe.h"
+#include "Fixture.h"
+
+#include "tl/DirList.h"
+#include "tl/FileInfo.h"
+#include "tl/String.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace tl::file;
+
+namespace
+{
+    // A name from disk with a wildcard number takes part in no sequence.
+    bool wildcard(const Path& path)
+    {
+        const std::string number = path.getNumber();
+        return number.find_first_of("#%") != std::string::npos;
+    }
+
+    template <typename Entry, typename Less, typename IsDir>
+    void referenceSort(std::vector<Entry>& entries, Less less, bool known, bool reverse, bool directoriesFirst, IsDir isDir)
+    {
+        if (known)
+        {
+            if (reverse)
+                std::stable_sort(entries.rbegin(), entries.rend(), less);
+            else
+                std::stable_sort(entries.begin(), entries.end(), less);
+        }
+        if (directoriesFirst)
+        {
+            std::stable_sort(entries.begin(), entries.end(),
+                [&isDir](const Entry& a, const Entry& b) { return isDir(a) && !isDir(b); });
+        }
+    }
+
+    std::vector<FileInfo> referenceList(const std::string& folder, const ListOptions& options)
+    {
+        std::vector<FileInfo> out;
+        struct dirent** names = nullptr;
+        const int count = ::scandir(folder.c_str(), &names, nullptr, alphasort);
+        PathOptions pathOptions;
+        pathOptions.seqMaxDigits = options.seq ? options.seqMaxDigits : 0;
+        for (int n = 0; n < count; ++n)
+        {
+            const std::string name = names[n]->d_name;
+            ::free(names[n]);
+            if (listFilter(name, options))
+                continue;
+            const FileInfo info(Path(folder, name, pathOptions));
+            const Path& path = info.getPath();
+            bool candidate = options.seq && !path.getNumber().empty() && info.getType() != Type::Directory &&
+                !wildcard(path);
+            if (candidate && !options.seqExts.empty())
+                candidate = options.seqExts.count(tl::string::toLower(path.getExtension())) > 0;
+            bool folded = false;
+            for (size_t i = 0; candidate && i < out.size(); ++i)
+            {
+                if (out[i].getType() == Type::Directory || wildcard(out[i].getPath()))
+                    continue;
+                if (out[i].getPath().sequence(path))
+                {
+                    out[i].sequence(info);
+                    folded = true;
+                    break;
+                }
+            }
+            if (!folded)
+                out.push_back(info);
+        }
+        ::free(names);
+
+        const auto isDir = [](const FileInfo& e) { return e.getType() == Type::Directory; };
+        const auto less = [&options](const FileInfo& a, const FileInfo& b)
+        {
+            switch (options.sort)
+            {
+            case ListSort::Name: return a.getPath().get() < b.getPath().get();
+            case ListSort::Extension: return a.getPath().getExtension() < b.getPath().getExtension();
+            case ListSort::Size: return a.getSize() < b.getSize();
+            case ListSort::Time: return a.getTime() < b.getTime();
+            default: return false;
+            }
+        };
+        const bool known = static_cast<int>(options.sort) >= 0 && static_cast<int>(options.sort) <= 3;
+        referenceSort(out, less, known, options.sortReverse, options.sortDirectoriesFirst, isDir);
+        return out;
+    }
+
+    std::vector<DirEntry> referenceDirList(const std::string& folder, const DirListOptions& options)
+    {
+        namespace fs = std::filesystem;
+        std::vector<DirEntry> out;
+        PathOptions pathOptions;
+        pathOptions.seqNegative = options.seqNegative;
+        pathOptions.seqMaxDigits = options.seqMaxDigits;
+        for (const auto& item : fs::directory_iterator(toFileSystem(folder)))
+        {
+            const Path path(fromFileSystem(item.path()), pathOptions);
+            const std::string name = fromFileSystem(item.path().filename());
+            if (!options.hidden && !name.empty() && name[0] == '.')
+                continue;
+            std::error_code ec;
+            const bool isDir = fs::is_directory(fs::status(item.path(), ec));
+            if (!isDir && !options.filterExt.empty() &&
+                std::find(options.filterExt.begin(), options.filterExt.end(),
+                    tl::string::toLower(path.getExtension())) == options.filterExt.end())
+                continue;
+            if (!options.filter.empty() &&
+                !tl::string::contains(name, options.filter, tl::string::Compare::CaseInsensitive))
+                continue;
+            if (options.filterFiles && !isDir)
+                continue;
+            // An entry whose size or time cannot be read is left out.
+            uint64_t size = 0;
+            if (!isDir)
+            {
+                size = fs::file_size(item.path(), ec);
+                if (ec)
+                    continue;
+            }
+            const auto time = fs::last_write_time(item.path(), ec);
+            if (ec)
+                continue;
+
+            bool folded = false;
+            if (!isDir && options.seq && path.testExt(options.seqExts) && !wildcard(path))
+            {
+                for (auto& entry : out)
+                {
+                    if (entry.isDir || wildcard(entry.path))
+                        continue;
+                    if (entry.path.addSeq(path))
+                    {
+                        entry.size += size;
+                        entry.time = std::max(entry.time, time);
+                        folded = true;
+                        break;
+                    }
+                }
+            }
+            if (!folded)
+            {
+                DirEntry entry;
+                entry.path = path;
+                entry.isDir = isDir;
+                entry.size = size;
+                entry.time = time;
+                out.push_back(entry);
+            }
+        }
+
+        const auto isDir = [](const DirEntry& e) { return e.isDir; };
+        const auto less = [&options](const DirEntry& a, const DirEntry& b)
+        {
+            switch (options.sort)
+            {
+            case DirListSort::Name: return a.path.getFileName(false) < b.path.getFileName(false);
+            case DirListSort::Extension: return a.path.getExtension() < b.path.getExtension();
+            case DirListSort::Size: return a.size < b.size;
+            case DirListSort::Time: return a.time < b.time;
+            default: return false;
+            }
+        };
+        const bool known = static_cast<int>(options.sort) >= 0 && static_cast<int>(options.sort) <= 3;
+        referenceSort(out, less, known, options.sortReverse, true, isDir);
+        return out;
+    }
+
+    // Names from a small alphabet, so that sequences, near misses (padding,
+    // case, suffix, sign) and wildcards meet often.
+    std::string randomName(std::mt19937& rng)
+    {
+        const auto pick = [&rng](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
+        std::string name = pick({ "", "", ".", "a.", "a.", "a_", "A.", "b.", "shot-", "x", "q?" });
+        switch (rng() % 8)
+        {
+        case 0:
+            break;
+        case 1:
+            name += pick({ "####", "#", "%04d", "%d", "12#", "#3" });
+            break;
+        default:
+        {
+            int frame = static_cast<int>(rng() % 1200);
+            if (rng() % 6 == 0)
+                frame = -frame;
+            const int padding = static_cast<int>(pick({ "0", "0", "2", "3", "4", "4", "4", "5" })[0] - '0');
+            name += toString(frame, padding);
+            if (rng() % 8 == 0)
+                name = "-" + name;
+            break;
+        }
+        }
+        name += pick({ "", "", "", "_l", "x" });
+        name += pick({ ".exr", ".exr", ".exr", ".EXR", ".dpx", "", ".tif" });
+        return name.empty() ? "empty" : name;
+    }
+
+    void makeFolder(const Folder& folder, std::mt19937& rng, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = randomName(rng);
+            if (std::filesystem::symlink_status(folder.at(name)).type() != std::filesystem::file_type::not_found)
+                continue;
+            const unsigned kind = rng() % 20;
+            if (kind < 15)
+            {
+                const mode_t modes[] = { 0644, 0600, 0400, 0700, 0200, 0500 };
+                folder.file(name, rng() % 64, 1000000 + rng() % 5000, modes[rng() % 6]);
+            }
+            else if (kind < 18)
+                folder.folder(name, 1000000 + rng() % 5000);
+            else if (kind < 19)
+                folder.link(name, folder.at("gone"));
+            else
+                folder.fifo(name);
+        }
+    }
+
+    void expectSame(const std::vector<FileInfo>& got, const std::vector<FileInfo>& want, const std::string& root)
+    {
+        ASSERT_EQ(names(got, root), names(want, root));
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            SCOPED_TRACE(got[i].getPath().get());
+            EXPECT_EQ(got[i].getPath().getSeq(), want[i].getPath().getSeq());
+            EXPECT_EQ(got[i].getPath().getPadding(), want[i].getPath().getPadding());
+            EXPECT_EQ(got[i].exists(), want[i].exists());
+            EXPECT_EQ(got[i].getType(), want[i].getType());
+            EXPECT_EQ(got[i].getSize(), want[i].getSize());
+            EXPECT_EQ(got[i].getPermissions(), want[i].getPermissions());
+            EXPECT_EQ(got[i].getTime(), want[i].getTime());
+        }
+    }
+
+    void expectSame(const std::vector<DirEntry>& got, const std::vector<DirEntry>& want, const std::string& root)
+    {
+        ASSERT_EQ(names(got, root), names(want, root));
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            SCOPED_TRACE(got[i].path.get());
+            EXPECT_EQ(got[i], want[i]);
+            EXPECT_EQ(got[i].path.getSeq(), want[i].path.getSeq());
+            EXPECT_EQ(got[i].path.getPadding(), want[i].path.getPadding());
+        }
+    }
+}
+
+TEST(ListProperty, EqualsTheEntryByEntryRule)
+{
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Folder folder;
+        makeFolder(folder, rng, 20 + static_cast<int>(rng() % 200));
+        for (int k = 0; k < 4; ++k)
+        {
+            ListOptions options;
+            options.sort = static_cast<ListSort>(rng() % 5);
+            options.sortReverse = rng() % 2;
+            options.sortDirectoriesFirst = rng() % 2;
+            options.dotDirs = rng() % 2;
+            options.hidden = rng() % 2;
+            options.seq = rng() % 5 != 0;
+            if (rng() % 3 == 0)
+                options.seqExts = { ".exr" };
+            if (rng() % 5 == 0)
+                options.seqExts.insert(".dpx");
+            options.seqMaxDigits = rng() % 4 == 0 ? 3 : 9;
+            SCOPED_TRACE(testing::Message() << "options " << k);
+
+            std::vector<FileInfo> got;
+            list(folder.root(), got, options);
+            expectSame(got, referenceList(folder.root(), options), folder.root());
+        }
+    }
+}
+
+TEST(DirListProperty, EqualsTheEntryByEntryRule)
+{
+    std::mt19937 rng(7031);
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Folder folder;
+        makeFolder(folder, rng, 20 + static_cast<int>(rng() % 200));
+        for (int k = 0; k < 4; ++k)
+        {
+            DirListOptions options;
+            options.sort = static_cast<DirListSort>(rng() % 5);
+            options.sortReverse = rng() % 2;
+            options.hidden = rng() % 2;
+            options.seq = rng() % 5 != 0;
+            options.seqNegative = rng() % 2;
+            options.seqMaxDigits = rng() % 4 == 0 ? 3 : 9;
+            if (rng() % 3 == 0)
+                options.seqExts = { ".exr" };
+            if (rng() % 4 == 0)
+                options.filterExt = { ".exr", "" };
+            if (rng() % 4 == 0)
+                options.filter = rng() % 2 ? "A" : "_l";
+            options.filterFiles = rng() % 8 == 0;
+            SCOPED_TRACE(testing::Message() << "options " << k);
+
+            expectSame(dirList(toFileSystem(folder.root()), options),
+                referenceDirList(folder.root(), options), folder.root());
+        }
+    }
+}

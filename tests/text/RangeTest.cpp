@@ -1,0 +1,345 @@
+#include "tl/Error.h"
+#include "tl/Range.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <sstream>
+
+using namespace tl::math;
+using tl::error::ParseError;
+
+namespace
+{
+    template <typename T>
+    std::string write(const Range<T>& range)
+    {
+        std::ostringstream os;
+        os << range;
+        return os.str();
+    }
+
+    template <typename T>
+    Range<T> read(const std::string& text)
+    {
+        std::istringstream is(text);
+        Range<T> range;
+        is >> range;
+        return range;
+    }
+
+    template <typename T>
+    std::string show(const Range<T>& range)
+    {
+        return write(range);
+    }
+}
+
+TEST(TextRange, OrderingConstructor)
+{
+    EXPECT_EQ(IntRange(10, 1), IntRange(1, 10));
+    EXPECT_EQ(IntRange(10, 1).min, 1);
+    EXPECT_EQ(IntRange(10, 1).max, 10);
+    EXPECT_EQ(IntRange(5, 5).getMin(), 5);
+    EXPECT_EQ(IntRange(5, 5).getMax(), 5);
+    EXPECT_EQ(IntRange(), IntRange(0, 0));
+    EXPECT_TRUE(Int64Range(-3, 3).contains(-3));
+    EXPECT_TRUE(Int64Range(-3, 3).contains(3));
+    EXPECT_FALSE(Int64Range(-3, 3).contains(4));
+    EXPECT_TRUE(IntRange(1, 5).intersects(IntRange(5, 9)));
+    EXPECT_FALSE(IntRange(1, 5).intersects(IntRange(6, 9)));
+    EXPECT_EQ(FloatRange(1.5F, -.5F), FloatRange(-.5F, 1.5F));
+}
+
+TEST(TextRange, Write)
+{
+    EXPECT_EQ(write(IntRange(1, 10)), "1-10");
+    EXPECT_EQ(write(FloatRange(.5F, 1.5F)), "0.5-1.5");
+    EXPECT_EQ(write(DoubleRange(.5, 1.5)), "0.5-1.5");
+    EXPECT_EQ(write(SizeRange(0, 7)), "0-7");
+    EXPECT_EQ(write(Int64Range(-5, 3)), "-5-3");
+    EXPECT_EQ(write(IntRange(-10, -5)), "-10--5");
+}
+
+TEST(TextRange, ReadInt)
+{
+    struct Case
+    {
+        std::string text;
+        IntRange expected;
+    };
+    const std::vector<Case> cases = {
+        { "1-10", IntRange(1, 10) },
+        { "10-1", IntRange(1, 10) },
+        { "5-5", IntRange(5, 5) },
+        { "  1-10  ", IntRange(1, 10) },
+        { "a-b", IntRange(0, 0) },
+        { "1-10x", IntRange(1, 10) },
+        { "x1-10", IntRange(0, 10) },
+        // Negative ends: a '-' at the start, or right after the separator, is a sign.
+        { "-5-3", IntRange(-5, 3) },
+        { "-10--5", IntRange(-10, -5) },
+        { "1--5", IntRange(-5, 1) },
+        { "-3--3", IntRange(-3, -3) },
+        { "-2147483648-2147483647", IntRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()) },
+        // Beyond the type: the extractor's limit value.
+        { "99999999999-1", IntRange(1, std::numeric_limits<int32_t>::max()) },
+        { "-99999999999-1", IntRange(std::numeric_limits<int32_t>::min(), 1) },
+        // Other runs of minus signs separate as single ones.
+        { "1---2", IntRange(1, 2) },
+        { "--1-2", IntRange(1, 2) },
+        { "1-2-", IntRange(1, 2) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read<int32_t>(c.text), c.expected) << show(read<int32_t>(c.text));
+    }
+}
+
+TEST(TextRange, ReadOtherTypes)
+{
+    EXPECT_EQ(read<float>("1.5-2.25"), FloatRange(1.5F, 2.25F));
+    EXPECT_EQ(read<float>("-1.5--0.25"), FloatRange(-1.5F, -.25F));
+    EXPECT_EQ(read<double>("1e-05-1"), DoubleRange(1e-05, 1.0));
+    EXPECT_EQ(read<double>("-1e-05-1E-03"), DoubleRange(-1e-05, 1e-03));
+    EXPECT_EQ(read<int64_t>("-9223372036854775808-9223372036854775807"),
+        Int64Range(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
+    EXPECT_EQ(read<size_t>("1-10"), SizeRange(1, 10));
+    EXPECT_EQ(read<size_t>("0-18446744073709551615"), SizeRange(0, std::numeric_limits<size_t>::max()));
+    // A size has no sign: every minus sign separates.
+    EXPECT_EQ(read<size_t>("-5-3"), SizeRange(3, 5));
+    // In an integer range 'e' is no exponent.
+    EXPECT_EQ(read<int32_t>("1e-5"), IntRange(1, 5));
+}
+
+TEST(TextRange, ReadErrors)
+{
+    const std::vector<std::string> texts = {
+        "5", "1-2-3", "", "   ", "-5", "5-", "-", "--", "1-", "-1-", "1-2--3", "-1--2-3", "abc" };
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE("'" + text + "'");
+        {
+            std::istringstream is(text);
+            IntRange range(7, 8);
+            EXPECT_THROW(is >> range, ParseError);
+            EXPECT_EQ(range, IntRange(7, 8));
+        }
+        {
+            std::istringstream is(text);
+            DoubleRange range(7, 8);
+            EXPECT_THROW(is >> range, ParseError);
+            EXPECT_EQ(range, DoubleRange(7, 8));
+        }
+        {
+            std::istringstream is(text);
+            SizeRange range(7, 8);
+            EXPECT_THROW(is >> range, ParseError);
+            EXPECT_EQ(range, SizeRange(7, 8));
+        }
+    }
+}
+
+TEST(TextRange, ReadArbitraryWords)
+{
+    // Any word either reads as an ordered range or is a ParseError.
+    std::mt19937 random(7);
+    const std::string alphabet = "--0123456789eE.+x \t\xff";
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> size(0, 24);
+    auto check = [](const std::string& text, auto range) {
+        std::istringstream is(text);
+        try
+        {
+            is >> range;
+            EXPECT_LE(range.min, range.max) << text;
+        }
+        catch (const ParseError&)
+        {
+        }
+    };
+    for (int i = 0; i < 5000; ++i)
+    {
+        std::string text;
+        const int n = size(random);
+        for (int j = 0; j < n; ++j)
+        {
+            text.push_back(alphabet[pick(random)]);
+        }
+        check(text, IntRange());
+        check(text, Int64Range());
+        check(text, SizeRange());
+        check(text, FloatRange());
+        check(text, DoubleRange());
+    }
+    check(std::string(1000000, '9') + "-" + std::string(1000000, '1'), IntRange());
+    check(std::string(1000000, '-'), DoubleRange());
+}
+
+TEST(TextRange, ReadTakesOneWord)
+{
+    std::istringstream is("1 - 10");
+    IntRange range(7, 8);
+    EXPECT_THROW(is >> range, ParseError);
+    EXPECT_EQ(range, IntRange(7, 8));
+    std::string rest;
+    std::getline(is, rest);
+    EXPECT_EQ(rest, " - 10");
+
+    std::istringstream two("1-2 3-4");
+    IntRange a;
+    IntRange b;
+    two >> a >> b;
+    EXPECT_EQ(a, IntRange(1, 2));
+    EXPECT_EQ(b, IntRange(3, 4));
+    EXPECT_THROW(two >> a, ParseError);
+}
+
+TEST(TextRange, TextRoundTrip)
+{
+    const std::vector<IntRange> ints = {
+        { 1, 10 }, { -5, 3 }, { -10, -5 }, { 0, 0 }, { -1, -1 },
+        { std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max() } };
+    for (const auto& r : ints)
+    {
+        SCOPED_TRACE(write(r));
+        EXPECT_EQ(read<int32_t>(write(r)), r);
+    }
+    const std::vector<Int64Range> int64s = {
+        { -100000000000LL, -7 }, { std::numeric_limits<int64_t>::min(), 0 } };
+    for (const auto& r : int64s)
+    {
+        SCOPED_TRACE(write(r));
+        EXPECT_EQ(read<int64_t>(write(r)), r);
+    }
+    const std::vector<SizeRange> sizes = { { 0, 1 }, { 5, std::numeric_limits<size_t>::max() } };
+    for (const auto& r : sizes)
+    {
+        SCOPED_TRACE(write(r));
+        EXPECT_EQ(read<size_t>(write(r)), r);
+    }
+    const std::vector<FloatRange> floats = {
+        { .5F, 1.5F }, { -2.5F, -.125F }, { 1e-5F, 1.F }, { -1e-7F, 1e20F }, { -1e30F, -1e-30F } };
+    for (const auto& r : floats)
+    {
+        SCOPED_TRACE(write(r));
+        std::stringstream ss;
+        ss.precision(std::numeric_limits<float>::max_digits10);
+        ss << r;
+        FloatRange back;
+        ss >> back;
+        EXPECT_EQ(back, r);
+    }
+    const std::vector<DoubleRange> doubles = { { -1e-300, 1e300 }, { -0.1, 0.7 } };
+    for (const auto& r : doubles)
+    {
+        SCOPED_TRACE(write(r));
+        std::stringstream ss;
+        ss.precision(std::numeric_limits<double>::max_digits10);
+        ss << r;
+        DoubleRange back;
+        ss >> back;
+        EXPECT_EQ(back, r);
+    }
+}
+
+TEST(TextRange, JsonWrite)
+{
+    nlohmann::json json = "something";
+    to_json(json, IntRange(1, 10));
+    EXPECT_EQ(json.dump(), "[1,10]");
+    EXPECT_TRUE(json[0].is_number_integer());
+
+    const nlohmann::json negative = Int64Range(-5, -1);
+    EXPECT_EQ(negative.dump(), "[-5,-1]");
+
+    const nlohmann::json sizes = SizeRange(1, std::numeric_limits<size_t>::max());
+    EXPECT_TRUE(sizes[0].is_number_unsigned());
+    EXPECT_TRUE(sizes[1].is_number_unsigned());
+    EXPECT_EQ(sizes[1].get<size_t>(), std::numeric_limits<size_t>::max());
+
+    const nlohmann::json floats = FloatRange(.1F, 2.5F);
+    EXPECT_TRUE(floats[0].is_number_float());
+    EXPECT_EQ(floats.get<FloatRange>(), FloatRange(.1F, 2.5F));
+    EXPECT_EQ(nlohmann::json(DoubleRange(-.1, 1e300)).get<DoubleRange>(), DoubleRange(-.1, 1e300));
+}
+
+TEST(TextRange, JsonRead)
+{
+    struct Case
+    {
+        std::string json;
+        IntRange expected;
+    };
+    const std::vector<Case> cases = {
+        { "[1,10]", IntRange(1, 10) },
+        { "[10,1]", IntRange(1, 10) },
+        { "[1,2,3]", IntRange(1, 2) },
+        { "[-4,-9]", IntRange(-9, -4) },
+        { "[1.9,3]", IntRange(1, 3) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        IntRange range(100, 200);
+        from_json(nlohmann::json::parse(c.json), range);
+        EXPECT_EQ(range, c.expected);
+    }
+    EXPECT_EQ(nlohmann::json::parse("[3,4]").get<SizeRange>(), SizeRange(3, 4));
+    EXPECT_EQ(nlohmann::json::parse("[3,-4]").get<Int64Range>(), Int64Range(-4, 3));
+    EXPECT_EQ(nlohmann::json::parse("[0.5,1]").get<DoubleRange>(), DoubleRange(.5, 1.0));
+}
+
+TEST(TextRange, JsonReadErrors)
+{
+    struct Case
+    {
+        std::string json;
+        bool outOfRange; // else a type error
+    };
+    const std::vector<Case> cases = {
+        { "[1]", true },
+        { "[]", true },
+        { "5", false },
+        { "null", false },
+        { "\"1-10\"", false },
+        { "{\"min\":1,\"max\":2}", false },
+        { "[\"1\",2]", false },
+        { "[1,null]", false },
+        { "[1,[2]]", false },
+        // A float beyond the integer type is an overflow, not a wrapped value.
+        { "[1e300,0]", true },
+        { "[0,-1e300]", true },
+        { "[0,3e9]", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        const auto json = nlohmann::json::parse(c.json);
+        IntRange range(7, 8);
+        if (c.outOfRange)
+        {
+            EXPECT_THROW(from_json(json, range), nlohmann::json::out_of_range);
+        }
+        else
+        {
+            EXPECT_THROW(from_json(json, range), nlohmann::json::type_error);
+        }
+        EXPECT_EQ(range, IntRange(7, 8));
+    }
+
+    // Limits of each integer type: the last representable values are taken.
+    Int64Range wide;
+    EXPECT_THROW(from_json(nlohmann::json::parse("[0,9.3e18]"), wide), nlohmann::json::out_of_range);
+    EXPECT_NO_THROW(from_json(nlohmann::json::parse("[0,9.2e18]"), wide));
+    SizeRange sizes(1, 2);
+    EXPECT_THROW(from_json(nlohmann::json::parse("[-1.0,2]"), sizes), nlohmann::json::out_of_range);
+    EXPECT_THROW(from_json(nlohmann::json::parse("[0,2e19]"), sizes), nlohmann::json::out_of_range);
+    EXPECT_EQ(sizes, SizeRange(1, 2));
+    EXPECT_NO_THROW(from_json(nlohmann::json::parse("[-0.5,2]"), sizes));
+    EXPECT_EQ(sizes, SizeRange(0, 2));
+}

@@ -1,0 +1,470 @@
+#include "tl/String.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+using namespace tl::string;
+
+namespace
+{
+    using Pieces = std::vector<std::string>;
+}
+
+TEST(TextString, SplitOneSeparator)
+{
+    struct Case
+    {
+        std::string text;
+        SplitOptions options;
+        Pieces expected;
+    };
+    const std::vector<Case> cases = {
+        { "a,,b", SplitOptions::SkipEmpty, { "a", "b" } },
+        { "a,,b", SplitOptions::KeepEmpty, { "a", "", "b" } },
+        { ",a", SplitOptions::KeepEmpty, { "a" } },
+        { "a,", SplitOptions::KeepEmpty, { "a" } },
+        { ",,a", SplitOptions::KeepEmpty, { "", "a" } },
+        { "a,,", SplitOptions::KeepEmpty, { "a", "" } },
+        { ",,,", SplitOptions::KeepEmpty, { "", "" } },
+        { ",,,", SplitOptions::SkipEmpty, {} },
+        { "", SplitOptions::SkipEmpty, {} },
+        { "", SplitOptions::KeepEmpty, {} },
+        { ",", SplitOptions::SkipEmpty, {} },
+        { ",", SplitOptions::KeepEmpty, {} },
+        { "abc", SplitOptions::KeepEmpty, { "abc" } },
+        { "a,b,c", SplitOptions::SkipEmpty, { "a", "b", "c" } },
+        // Any other option value behaves as SkipEmpty.
+        { "a,,b", static_cast<SplitOptions>(7), { "a", "b" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("'" + c.text + "' options " + std::to_string(static_cast<int>(c.options)));
+        EXPECT_EQ(split(c.text, ',', c.options), c.expected);
+    }
+}
+
+TEST(TextString, SplitSeparatorSet)
+{
+    struct Case
+    {
+        std::string text;
+        std::vector<char> separators;
+        SplitOptions options;
+        Pieces expected;
+    };
+    const std::vector<Case> cases = {
+        { "a;b,c", { ',', ';' }, SplitOptions::SkipEmpty, { "a", "b", "c" } },
+        { "a;,b", { ',', ';' }, SplitOptions::KeepEmpty, { "a", "", "b" } },
+        { "a;,b", { ',', ';' }, SplitOptions::SkipEmpty, { "a", "b" } },
+        { "a;b,c", {}, SplitOptions::SkipEmpty, { "a;b,c" } },
+        { "", {}, SplitOptions::KeepEmpty, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(split(c.text, c.separators, c.options), c.expected);
+    }
+}
+
+TEST(TextString, Join)
+{
+    EXPECT_EQ(join({ "a", "b", "c" }, ','), "a,b,c");
+    EXPECT_EQ(join({ "a", "b", "c" }, std::string(", ")), "a, b, c");
+    EXPECT_EQ(join({ "a" }, ','), "a");
+    EXPECT_EQ(join({}, ','), "");
+    EXPECT_EQ(join({}, std::string("--")), "");
+    EXPECT_EQ(join({ "", "" }, ','), ",");
+}
+
+TEST(TextString, CaseMappingIsByteWise)
+{
+    EXPECT_EQ(toUpper("Hello, World 1"), "HELLO, WORLD 1");
+    EXPECT_EQ(toLower("Hello, World 1"), "hello, world 1");
+    EXPECT_EQ(toUpper(""), "");
+
+    // Bytes above 0x7F (UTF-8 sequences, stray bytes) pass through unchanged
+    // in the C locale, and the length never changes.
+    std::string high;
+    for (int c = 0x80; c <= 0xFF; ++c)
+    {
+        high.push_back(static_cast<char>(c));
+    }
+    EXPECT_EQ(toUpper(high), high);
+    EXPECT_EQ(toLower(high), high);
+    EXPECT_EQ(toUpper("caf\xC3\xA9"), "CAF\xC3\xA9");
+}
+
+TEST(TextString, RemoveTrailingNewlines)
+{
+    struct Case
+    {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        { "line\r\n\n", "line" },
+        { "a\nb\n", "a\nb" },
+        { "\r\n\r\n", "" },
+        { "", "" },
+        { "line", "line" },
+        { "line \n", "line " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string constant = c.text;
+        EXPECT_EQ(removeTrailingNewlines(constant), c.expected);
+        EXPECT_EQ(constant, c.text);
+        std::string inPlace = c.text;
+        removeTrailingNewlines(inPlace);
+        EXPECT_EQ(inPlace, c.expected);
+    }
+}
+
+TEST(TextString, Elide)
+{
+    struct Case
+    {
+        std::string text;
+        size_t maximum;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        { "abcdef", 3, "abc..." },
+        { "abc", 3, "abc" },
+        { "abc", 0, "..." },
+        { "", 0, "" },
+        { "abc", std::numeric_limits<size_t>::max(), "abc" },
+        // Counted in bytes: a two-byte character may be cut.
+        { "\xC3\xA9t\xC3\xA9", 1, "\xC3..." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text + " " + std::to_string(c.maximum));
+        EXPECT_EQ(elide(c.text, c.maximum), c.expected);
+    }
+}
+
+TEST(TextString, CompareAndContains)
+{
+    struct Case
+    {
+        std::string a;
+        std::string b;
+        Compare mode;
+        bool equal;
+        bool contained;
+    };
+    const std::vector<Case> cases = {
+        { "Name", "name", Compare::CaseInsensitive, true, true },
+        { "Name", "name", Compare::CaseSensitive, false, false },
+        { "Name", "Name", Compare::CaseSensitive, true, true },
+        { "ab", "abc", Compare::CaseSensitive, false, false },
+        { "ab", "ABC", Compare::CaseInsensitive, false, false },
+        { "abc", "ab", Compare::CaseInsensitive, false, true },
+        { "Hello", "ELL", Compare::CaseInsensitive, false, true },
+        { "Hello", "ELL", Compare::CaseSensitive, false, false },
+        { "Hello", "", Compare::CaseSensitive, false, true },
+        { "", "", Compare::CaseSensitive, true, true },
+        { "", "", Compare::CaseInsensitive, true, true },
+        { "\xC3\xA9", "\xC3\x89", Compare::CaseInsensitive, false, false },
+        { "Name", "Name", static_cast<Compare>(2), false, false },
+        { "", "", static_cast<Compare>(-1), false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("'" + c.a + "' '" + c.b + "' mode " + std::to_string(static_cast<int>(c.mode)));
+        EXPECT_EQ(compare(c.a, c.b, c.mode), c.equal);
+        EXPECT_EQ(contains(c.a, c.b, c.mode), c.contained);
+    }
+}
+
+TEST(TextString, BoolLabel)
+{
+    EXPECT_EQ(getLabel(true), "True");
+    EXPECT_EQ(getLabel(false), "False");
+}
+
+TEST(TextString, FromStringInt32)
+{
+    struct Case
+    {
+        std::string text;
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        { "-42", -42 },
+        { "+7", 7 },
+        { std::string("12\0", 3), 12 },
+        { "0", 0 },
+        { "1a", 59 },
+        { "-", 0 },
+        { "2147483647", std::numeric_limits<int32_t>::max() },
+        { "-2147483648", std::numeric_limits<int32_t>::min() },
+        { "-2147483647", -2147483647 },
+        { "000123", 123 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int32_t out = 99;
+        fromString(c.text.data(), c.text.size(), out);
+        EXPECT_EQ(out, c.expected);
+    }
+
+    // Length 0 reads nothing at all.
+    int32_t out = 99;
+    fromString(nullptr, 0, out);
+    EXPECT_EQ(out, 0);
+}
+
+TEST(TextString, FromStringInt64)
+{
+    struct Case
+    {
+        std::string text;
+        int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        { "-42", -42 },
+        { "+7", 7 },
+        { std::string("12\0" "34", 5), 12 },
+        { "9223372036854775807", std::numeric_limits<int64_t>::max() },
+        { "-9223372036854775808", std::numeric_limits<int64_t>::min() },
+        { "4294967296", 4294967296LL },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int64_t out = 99;
+        fromString(c.text.data(), c.text.size(), out);
+        EXPECT_EQ(out, c.expected);
+    }
+    int64_t out = 99;
+    fromString(nullptr, 0, out);
+    EXPECT_EQ(out, 0);
+}
+
+TEST(TextString, FromStringSize)
+{
+    struct Case
+    {
+        std::string text;
+        size_t expected;
+    };
+    const std::vector<Case> cases = {
+        { "42", 42 },
+        { "18446744073709551615", std::numeric_limits<size_t>::max() },
+        // No stop at a NUL: it counts as a digit of value -48.
+        { std::string("12\0", 3), 72 },
+        { "1a", 59 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        size_t out = 99;
+        fromString(c.text.data(), c.text.size(), out);
+        EXPECT_EQ(out, c.expected);
+    }
+    size_t out = 99;
+    fromString(nullptr, 0, out);
+    EXPECT_EQ(out, 0U);
+}
+
+TEST(TextString, FromStringFloat)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        std::string text;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        { "1.5", 1.5F },
+        { "-2.25", -2.25F },
+        { "+2.25", 2.25F },
+        { "1e3", 1000.F },
+        { "2.5E-1", .25F },
+        { "2.5e+1", 25.F },
+        { ".5", .5F },
+        { "5.", 5.F },
+        { "1e", 1.F },
+        { "1e-", 1.F },
+        { "1e+", 1.F },
+        { "0", 0.F },
+        { "1e2000000000", inf },
+        { "-1e2000000000", -inf },
+        { "1e-2000000000", 0.F },
+        { "0e2000000000", 0.F },
+        // Exponents beyond any integer type.
+        { "1e99999999999999999999999999", inf },
+        { "1e-99999999999999999999999999", 0.F },
+        { "1e00000000000000000000000003", 1000.F },
+        // A mantissa with more digits than a float holds is infinite, not NaN.
+        { "1" + std::string(45, '0'), inf },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        float out = 99.F;
+        fromString(c.text.data(), c.text.size(), out);
+        if (std::isinf(c.expected) || c.expected == 0.F)
+        {
+            EXPECT_EQ(out, c.expected);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(out, c.expected);
+        }
+    }
+    float out = 99.F;
+    fromString(nullptr, 0, out);
+    EXPECT_EQ(out, 0.F);
+}
+
+TEST(TextString, FromStringFloatHugeExponentIsFast)
+{
+    const std::vector<std::string> texts = {
+        "1e2000000000", "1e-2000000000", "1.5e2147483647", "1e-2147483648", "1e9223372036854775807" };
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i)
+    {
+        for (const auto& text : texts)
+        {
+            float out = 0.F;
+            fromString(text.data(), text.size(), out);
+            EXPECT_TRUE(out == 0.F || std::isinf(out)) << text;
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(TextString, FromStringArbitraryBytes)
+{
+    // The readers check nothing, but any bytes give some value.
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> size(0, 64);
+    const std::string alphabet = "0123456789-+eE.\0x";
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string text;
+        const int n = size(random);
+        for (int j = 0; j < n; ++j)
+        {
+            const int b = byte(random);
+            text.push_back(b < 128 ? alphabet[static_cast<size_t>(b) % alphabet.size()] : static_cast<char>(b));
+        }
+        int32_t i32 = 0;
+        int64_t i64 = 0;
+        size_t sz = 0;
+        float f = 0.F;
+        fromString(text.data(), text.size(), i32);
+        fromString(text.data(), text.size(), i64);
+        fromString(text.data(), text.size(), sz);
+        fromString(text.data(), text.size(), f);
+    }
+}
+
+TEST(TextString, Wide)
+{
+    struct Case
+    {
+        std::string text;
+        std::wstring wide;
+        bool roundTrips;
+    };
+    const std::vector<Case> cases = {
+        { "", L"", true },
+        { "a\xC3\xA9", { 0x61, 0xE9 }, true },
+        { "\xE2\x82\xAC", { 0x20AC }, true },
+        { "\xF0\x9F\x98\x80", { 0x1F600 }, true },
+        { std::string("a\0b", 3), { 0x61, 0, 0x62 }, true },
+        // Bytes that start no valid sequence become characters of their own.
+        { "\xE9", { 0xE9 }, false },
+        { "\x80", { 0x20AC }, false },
+        { "\xC3", { 0xC3 }, false },
+        { "\xE2\x82", { 0xE2, 0x201A }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::wstring wide = toWide(c.text);
+        EXPECT_EQ(wide, c.wide);
+        if (c.roundTrips)
+        {
+            EXPECT_EQ(fromWide(wide), c.text);
+        }
+    }
+
+    // Values that are no code point are written as U+FFFD.
+    EXPECT_EQ(fromWide(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+    EXPECT_EQ(fromWide(std::wstring(1, static_cast<wchar_t>(-1))), "\xEF\xBF\xBD");
+    EXPECT_EQ(fromWide(L""), "");
+}
+
+TEST(TextString, WideArbitraryBytes)
+{
+    // Every byte ends up in some character and nothing reads past the end.
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 5000; ++i)
+    {
+        std::string text;
+        const int n = i % 17;
+        for (int j = 0; j < n; ++j)
+        {
+            text.push_back(static_cast<char>(byte(random)));
+        }
+        const std::wstring wide = toWide(text);
+        EXPECT_LE(wide.size(), text.size());
+        EXPECT_EQ(wide.empty(), text.empty());
+        // Encoding what was decoded is stable from then on.
+        const std::string again = fromWide(wide);
+        EXPECT_EQ(fromWide(toWide(again)), again);
+    }
+}
+
+TEST(TextString, Escape)
+{
+    struct Case
+    {
+        std::string text;
+        std::string escaped;
+    };
+    const std::vector<Case> cases = {
+        { "", "" },
+        { "a\\b", "a\\\\b" },
+        { "\\", "\\\\" },
+        { "C:\\dir\\file", "C:\\\\dir\\\\file" },
+        { "plain \"text\"\n", "plain \"text\"\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(escape(c.text), c.escaped);
+        EXPECT_EQ(unescape(c.escaped), c.text);
+    }
+
+    struct Unescape
+    {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Unescape> unescapes = {
+        { "\\\\\\", "\\\\" },
+        { "\\", "\\" },
+        { "a\\b", "a\\b" },
+        { "\\\\\\\\\\", "\\\\\\" },
+    };
+    for (const auto& c : unescapes)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(unescape(c.text), c.expected);
+    }
+}
