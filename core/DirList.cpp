@@ -135,15 +135,11 @@ namespace tl
                 return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
             }
 
-            // The frames of the sequence entries are gathered aside while the
-            // folder is walked (see walk()).
-            using Runs = std::vector<std::vector<FrameSeq> >;
-
             void walk(
                 const std::filesystem::path& folder,
                 const DirListOptions& options,
                 std::vector<DirEntry>& out,
-                Runs& runs)
+                std::vector<listing::SeqMerge>& merges)
             {
                 PathOptions pathOptions;
                 pathOptions.seqNegative = options.seqNegative;
@@ -191,34 +187,12 @@ namespace tl
                         const bool folded = listing::fold(
                             seqIndex,
                             path,
-                            [&out, &runs, &path, &status](size_t k)
+                            [&out, &merges, &path, &status](size_t k)
                             {
                                 DirEntry& entry = out[k];
-                                if (runs[k].empty())
-                                {
-                                    runs[k] = entry.path.getSeq();
-                                }
-                                if (!entry.path.addSeq(path))
+                                if (!merges[k].add(entry.path, path))
                                 {
                                     return false;
-                                }
-                                // Merging into the entry's own runs costs as
-                                // much as they are long, and in the walk's
-                                // order a sequence can break into thousands
-                                // of runs before it closes up. The entry keeps
-                                // only its first frame meanwhile: that and the
-                                // paddings are all that its text and its
-                                // membership test depend on.
-                                for (const auto& run : path.getSeq())
-                                {
-                                    for (int64_t frame : toFrames(run))
-                                    {
-                                        addFrame(runs[k], frame);
-                                    }
-                                }
-                                if (entry.path.getSeq().size() > 1)
-                                {
-                                    entry.path.setSeq({ FrameSeq(runs[k].front().start) });
                                 }
                                 entry.size += status.size;
                                 entry.time = std::max(entry.time, status.time);
@@ -235,7 +209,7 @@ namespace tl
                     entry.size = status.size;
                     entry.time = status.time;
                     out.push_back(std::move(entry));
-                    runs.emplace_back();
+                    merges.emplace_back();
                     if (groupable)
                     {
                         seqIndex.add(out.back().path, out.size() - 1);
@@ -247,21 +221,18 @@ namespace tl
         std::vector<DirEntry> dirList(const std::filesystem::path& path, const DirListOptions& options)
         {
             std::vector<DirEntry> out;
-            Runs runs;
+            std::vector<listing::SeqMerge> merges;
             try
             {
-                walk(path, options, out, runs);
+                walk(path, options, out, merges);
             }
             catch (const std::exception&)
             {
                 // What was gathered before the failure is still listed.
             }
-            for (size_t i = 0; i < runs.size() && i < out.size(); ++i)
+            for (size_t i = 0; i < merges.size() && i < out.size(); ++i)
             {
-                if (!runs[i].empty())
-                {
-                    out[i].path.setSeq(runs[i]);
-                }
+                merges[i].finish(out[i].path);
             }
 
             const auto isDir = [](const DirEntry& entry) { return entry.isDir; };

@@ -8,9 +8,6 @@ namespace tl
     {
         namespace detail
         {
-            //! The root, then the entries of the given folder of volumes.
-            std::vector<std::string> getDrives(const std::string& volumes);
-
             std::vector<std::string> getDrives(const std::string& volumes)
             {
                 std::vector<std::string> out = { "/" };

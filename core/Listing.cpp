@@ -42,6 +42,38 @@ namespace tl
             {
                 _positions[_key(path)].push_back(position);
             }
+
+            bool SeqMerge::add(Path& entry, const Path& member)
+            {
+                if (_runs.empty())
+                {
+                    _runs = entry.getSeq();
+                }
+                if (!entry.addSeq(member))
+                {
+                    return false;
+                }
+                for (const auto& run : member.getSeq())
+                {
+                    for (int64_t frame : toFrames(run))
+                    {
+                        addFrame(_runs, frame);
+                    }
+                }
+                if (!_runs.empty() && entry.getSeq().size() > 1)
+                {
+                    entry.setSeq({ FrameSeq(_runs.front().start) });
+                }
+                return true;
+            }
+
+            void SeqMerge::finish(Path& entry) const
+            {
+                if (!_runs.empty())
+                {
+                    entry.setSeq(_runs);
+                }
+            }
         }
     }
 }

@@ -8,13 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
-// Private to the listing units.
+// Private to the listing units: the sequence folding and sorting that the
+// listings share.
 //
 // Membership of a sequence first asks that directory, base name, suffix and
 // extension be equal, so only entries with the same four texts can take a
 // file. The index keeps, per key, the positions of the entries that may take
 // further members, in list order: trying them in that order finds the same
 // entry as trying every earlier entry in turn, at the cost of a hash lookup.
+// (Merging rewrites only an entry's number, so its key never changes.)
 namespace tl
 {
     namespace file
@@ -60,6 +62,27 @@ namespace tl
                 }
                 return false;
             }
+
+            //! Merges members into the path of a sequence entry with the
+            //! result of Path::addSeq() once finish() is called, at a cost
+            //! that does not grow with the runs.
+            //!
+            //! Merging into the path's own runs costs as much as they are
+            //! long, and in the order of a directory walk a sequence breaks
+            //! into thousands of runs before it closes up. So the runs grow
+            //! aside, and the path keeps only its first frame meanwhile: its
+            //! text and its membership test depend on nothing else of them
+            //! (a frame it already holds only rewrites its number as it
+            //! stands). For paths whose number is a frame, not a wildcard.
+            class SeqMerge
+            {
+            public:
+                bool add(Path& entry, const Path& member);
+                void finish(Path& entry) const;
+
+            private:
+                std::vector<FrameSeq> _runs;
+            };
 
             //! Sorts by precomputed keys (one per entry; none: the reading
             //! order stays), descending when reversed, then moves folders

@@ -104,11 +104,12 @@ namespace tl
                 return out;
             }
             bool found = false;
+            listing::SeqMerge merge;
             forEachFile(
                 folder,
                 path.getProtocol() + path.getDirectory(),
                 options,
-                [&out, &found](const Path& candidate)
+                [&out, &found, &merge](const Path& candidate)
                 {
                     // The first member met fixes the text and the options;
                     // later ones are judged against that file.
@@ -121,8 +122,9 @@ namespace tl
                         out = candidate;
                         found = true;
                     }
-                    out.addSeq(candidate);
+                    merge.add(out, candidate);
                 });
+            merge.finish(out);
             out.normalizeSeq();
             return out;
         }

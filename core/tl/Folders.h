@@ -20,6 +20,9 @@ namespace tl
         {
             //! The folder of the given kind below a known home directory.
             std::string getUserPath(UserPath, const std::string& home);
+
+            //! The root, then the entries of the given folder of volumes.
+            std::vector<std::string> getDrives(const std::string& volumes);
         }
     }
 }

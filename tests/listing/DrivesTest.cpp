@@ -7,18 +7,6 @@
 
 #include <filesystem>
 
-namespace tl
-{
-    namespace file
-    {
-        namespace detail
-        {
-            // Defined beside getDrives(); lists the given folder of volumes.
-            std::vector<std::string> getDrives(const std::string& volumes);
-        }
-    }
-}
-
 using namespace tl::file;
 
 TEST(Drives, RootFirst)

@@ -8,6 +8,7 @@
 
 #include "tl/DirList.h"
 #include "tl/FileInfo.h"
+#include "tl/Sequence.h"
 #include "tl/String.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,40 @@ namespace
         return out;
     }
 
+    Path referenceExpand(const Path& path, const PathOptions& options)
+    {
+        namespace fs = std::filesystem;
+        Path out = path;
+        const auto& frames = out.getFrames();
+        if (!out.hasSeqWildcard() && (out.getNumber().empty() || (frames && frames->min != frames->max)))
+            return out;
+        const fs::path folder = path.getDirectory().empty() ?
+            fs::current_path() :
+            fs::absolute(toFileSystem(path.getDirectory()));
+        std::error_code ec;
+        if (!fs::exists(fs::status(folder, ec)))
+            return out;
+        bool found = false;
+        for (const auto& item : fs::directory_iterator(folder, ec))
+        {
+            const Path candidate(
+                path.getProtocol() + path.getDirectory() + fromFileSystem(item.path().filename()), options);
+            const auto status = fs::status(item.path(), ec);
+            if (ec || fs::is_directory(status) || wildcard(candidate))
+                continue;
+            if (!found)
+            {
+                if (!out.sequence(candidate))
+                    continue;
+                out = candidate;
+                found = true;
+            }
+            out.addSeq(candidate);
+        }
+        out.normalizeSeq();
+        return out;
+    }
+
     // Names from a small alphabet, so that sequences, near misses (padding,
     // case, suffix, sign) and wildcards meet often.
     std::string randomName(std::mt19937& rng)
@@ -189,7 +224,7 @@ namespace
         case 0:
             break;
         case 1:
-            name += pick({ "####", "#", "%04d", "%d", "12#", "#3" });
+            name += pick({ "####", "#", "%04d", "%d", "12#", "#3", "-0", "-00", "0", "00" });
             break;
         default:
         {
@@ -318,6 +353,46 @@ TEST(DirListProperty, EqualsTheEntryByEntryRule)
 
             expectSame(dirList(toFileSystem(folder.root()), options),
                 referenceDirList(folder.root(), options), folder.root());
+        }
+    }
+}
+
+TEST(ExpandSeqProperty, EqualsTheEntryByEntryRule)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Folder folder;
+        makeFolder(folder, rng, 50 + static_cast<int>(rng() % 150));
+        // One long sequence with gaps, which the walk meets in no order.
+        for (int i = 0; i < 400; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "long.%04u.exr", static_cast<unsigned>(rng() % 700));
+            if (!std::filesystem::exists(folder.at(name)))
+                folder.file(name);
+        }
+        std::vector<std::string> starts = { "long.####.exr", "long.0350.exr", "long.%04d.exr", "a.####.exr" };
+        for (const auto& item : std::filesystem::directory_iterator(toFileSystem(folder.root())))
+        {
+            if (rng() % 40 == 0)
+                starts.push_back(fromFileSystem(item.path().filename()));
+        }
+        for (const auto& start : starts)
+        {
+            for (const PathOptions& options : { PathOptions(), PathOptions{ false, 3 } })
+            {
+                SCOPED_TRACE(start + (options.seqNegative ? "" : " (options)"));
+                const Path path(folder.at(start));
+                const Path got = expandSeq(path, options);
+                const Path want = referenceExpand(path, options);
+                EXPECT_EQ(got.get(), want.get());
+                EXPECT_EQ(got.getSeq(), want.getSeq());
+                EXPECT_EQ(got.getPadding(), want.getPadding());
+                EXPECT_EQ(got.getFrames(), want.getFrames());
+                EXPECT_EQ(got.getOptions(), want.getOptions());
+            }
         }
     }
 }
