@@ -1,0 +1,112 @@
+//
+// Vulkan resource routines and run-time shader compilation for vkpane.
+//
+// Stateless helpers: every handle comes in as an argument and every object
+// made here is returned to the caller, who owns and destroys it.  Memory
+// comes straight from vkAllocateMemory, not from the window's allocator.
+//
+// Routines that fail throw std::runtime_error with a short message.
+// A caller passing the shared graphics queue must hold its queue guard.
+//
+
+#ifndef Fl_Vk_Utils_H
+#define Fl_Vk_Utils_H
+
+#include <vulkan/vulkan.h>
+#include <shaderc/shaderc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- one-off command buffers -------------------------------------------------
+
+VkCommandBuffer beginSingleTimeCommands(VkDevice device, VkCommandPool commandPool);
+
+// Submits, waits for the queue to be idle and frees the command buffer.
+void endSingleTimeCommands(VkCommandBuffer commandBuffer, VkDevice device,
+                           VkCommandPool commandPool, VkQueue queue,
+                           VkFence fence = VK_NULL_HANDLE);
+
+// --- layout transitions ------------------------------------------------------
+
+void set_image_layout(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspectMask,
+                      VkImageLayout old_image_layout, VkImageLayout new_image_layout,
+                      VkAccessFlags srcAccessMask, VkPipelineStageFlags src_stages,
+                      VkAccessFlags dstAccessMask, VkPipelineStageFlags dest_stages);
+
+void transitionImageLayout(VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout,
+                           VkImageLayout newLayout);
+
+// The access masks and stages transitionImageLayout records for a pair of layouts.
+struct Fl_Vk_Layout_Transition {
+  VkAccessFlags srcAccessMask;
+  VkAccessFlags dstAccessMask;
+  VkPipelineStageFlags srcStage;
+  VkPipelineStageFlags dstStage;
+};
+
+Fl_Vk_Layout_Transition vk_layout_transition(VkImageLayout oldLayout, VkImageLayout newLayout);
+
+// --- images, views, samplers, buffers ----------------------------------------
+
+// Bytes per texel of an uncompressed colour format; 0 for any other format.
+uint32_t vk_format_texel_size(VkFormat format);
+
+VkImageView createImageView(VkDevice device, VkImage image, VkFormat format,
+                            VkImageType imageType);
+
+VkImage createImage(VkDevice device, VkImageType imageType, uint32_t width, uint32_t height,
+                    uint32_t depth, VkFormat format, VkImageTiling tiling,
+                    VkImageUsageFlags usage);
+
+bool memory_type_from_properties(VkPhysicalDevice gpu, uint32_t typeBits,
+                                 VkFlags requirements_mask, uint32_t* typeIndex);
+
+// The lowest memory type of the mask with every required flag; UINT32_MAX if none.
+uint32_t vk_find_memory_type(const VkPhysicalDeviceMemoryProperties& props,
+                             uint32_t typeBits, VkMemoryPropertyFlags required);
+
+VkDeviceMemory allocateAndBindImageMemory(VkDevice device, VkPhysicalDevice physicalDevice,
+                                          VkImage image, VkMemoryPropertyFlags properties);
+
+uint32_t findMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeFilter,
+                        VkMemoryPropertyFlags properties);
+
+void createBuffer(VkDevice device, VkPhysicalDevice physicalDevice, VkDeviceSize size,
+                  VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
+                  VkBuffer& buffer, VkDeviceMemory& bufferMemory);
+
+VkSampler createSampler(VkDevice device, VkFilter magFilter, VkFilter minFilter,
+                        VkSamplerAddressMode addressModeU, VkSamplerAddressMode addressModeV,
+                        VkSamplerAddressMode addressModeW);
+
+// Copies width x height x depth texels of size_of_format * componentSize bytes
+// each into an image that is already in TRANSFER_DST_OPTIMAL layout.
+void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
+                       VkCommandPool commandPool, VkQueue queue, VkImage image,
+                       uint32_t width, uint32_t height, uint32_t depth, VkFormat format,
+                       uint16_t size_of_format, uint16_t componentSize, const void* pixels);
+
+// --- shaders -----------------------------------------------------------------
+
+// GLSL to SPIR-V for Vulkan 1.2, entry point "main", always run through the
+// performance passes.  Throws on a compilation error.
+std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
+                                            shaderc_shader_kind kind,
+                                            const std::string& name, bool optimize);
+
+// The performance passes; the input unchanged when they fail.
+std::vector<uint32_t> optimize_spirv(const std::vector<uint32_t>& words);
+
+// A null handle, after a message on stderr, when the code is not SPIR-V or the
+// driver refuses it.
+VkShaderModule create_shader_module(VkDevice device, const std::vector<uint32_t>& words);
+VkShaderModule create_shader_module(VkDevice device, const uint32_t* code, size_t size);
+
+// Whether code of size bytes can be SPIR-V at all: whole words, a full header,
+// the magic number first.
+bool vk_is_spirv(const uint32_t* code, size_t size);
+
+#endif // Fl_Vk_Utils_H

@@ -1,0 +1,243 @@
+// Off-screen capture against a plain memcpy of the same bytes, and in-process
+// GLSL compilation against running the external compiler on the same shader.
+// The last line prints both ratios.
+
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Vk_Utils.H>
+#include <FL/Fl_Vk_Window.H>
+#include <FL/Fl_Vk_Window_Driver.H>
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const int kSize = 4096;
+
+// A headless window whose frame is one cleared colour image, left for read-back.
+class ClearWindow : public Fl_Vk_Window {
+public:
+  ClearWindow(int w, int h) : Fl_Vk_Window(w, h) {
+    m_headless = true;
+    mode(2);  // colour only
+    m_clear_color[0] = 0.25f;
+    m_clear_color[1] = 0.5f;
+    m_clear_color[2] = 0.75f;
+    m_clear_color[3] = 1.0f;
+  }
+  ~ClearWindow() override { shutdown_vulkan(); }
+
+  void prepare_render_pass() override {
+    VkAttachmentDescription color = {};
+    color.format = m_format;
+    color.samples = VK_SAMPLE_COUNT_1_BIT;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    color.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    color.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    VkAttachmentReference ref = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass = {};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &ref;
+    VkSubpassDependency out = {};
+    out.srcSubpass = 0;
+    out.dstSubpass = VK_SUBPASS_EXTERNAL;
+    out.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    out.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    out.dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    out.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    VkRenderPassCreateInfo rp = {};
+    rp.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    rp.attachmentCount = 1;
+    rp.pAttachments = &color;
+    rp.subpassCount = 1;
+    rp.pSubpasses = &subpass;
+    rp.dependencyCount = 1;
+    rp.pDependencies = &out;
+    vkCreateRenderPass(m_vk_device, &rp, nullptr, &m_renderPass);
+  }
+
+  void draw() override {
+    begin_render_pass();
+    end_render_pass();
+  }
+};
+
+ClearWindow* window() {
+  static ClearWindow* win = [] {
+    ClearWindow* w = new ClearWindow(kSize, kSize);
+    w->render_offscreen();
+    return w;
+  }();
+  return win;
+}
+
+void BM_Capture4096(benchmark::State& state) {
+  ClearWindow* win = window();
+  if (!win->pVkWindowDriver || !win->pVkWindowDriver->buffers_ready()) {
+    state.SkipWithError("no off-screen image");
+    return;
+  }
+  for (auto _ : state) {
+    std::unique_ptr<Fl_RGB_Image> img(win->pVkWindowDriver->capture_vk_rectangle(0, 0, kSize, kSize));
+    if (!img) {
+      state.SkipWithError("capture failed");
+      return;
+    }
+    benchmark::DoNotOptimize(img->data()[0][0]);
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kSize) * kSize * 4);
+}
+BENCHMARK(BM_Capture4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Memcpy4096(benchmark::State& state) {
+  const size_t bytes = size_t(kSize) * kSize * 4;
+  std::vector<unsigned char> from(bytes, 7), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+BENCHMARK(BM_Memcpy4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A typical fragment shader: a textured, tone-mapped image with a colour matrix.
+const char* kFragment = R"(#version 450
+layout(set = 0, binding = 0) uniform sampler2D image;
+layout(set = 0, binding = 1) uniform Params {
+  mat4 colorMatrix;
+  vec4 gainOffset;
+  float exposure;
+  float gamma;
+  int toneMap;
+} params;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 outColor;
+
+vec3 reinhard(vec3 c) { return c / (vec3(1.0) + c); }
+vec3 aces(vec3 c) {
+  const float a = 2.51, b = 0.03, d = 2.43, e = 0.59, f = 0.14;
+  return clamp((c * (a * c + b)) / (c * (d * c + e) + f), 0.0, 1.0);
+}
+
+void main() {
+  vec4 c = texture(image, uv);
+  c = params.colorMatrix * c;
+  c.rgb = c.rgb * params.gainOffset.x + params.gainOffset.y;
+  c.rgb *= exp2(params.exposure);
+  if (params.toneMap == 1) c.rgb = reinhard(c.rgb);
+  else if (params.toneMap == 2) c.rgb = aces(c.rgb);
+  vec3 g = vec3(1.0 / max(params.gamma, 0.01));
+  c.rgb = pow(max(c.rgb, vec3(0.0)), g);
+  for (int i = 0; i < 4; ++i) c.rgb = mix(c.rgb, c.bgr, 0.01 * float(i));
+  outColor = c;
+}
+)";
+
+void BM_CompileInProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<uint32_t> words =
+        compile_glsl_to_spirv(kFragment, shaderc_fragment_shader, "view.frag", true);
+    benchmark::DoNotOptimize(words.data());
+  }
+}
+BENCHMARK(BM_CompileInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct ShaderFiles {
+  std::string dir, source, output;
+  ShaderFiles() {
+    char pattern[] = "/tmp/bench_shader_XXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "/tmp";
+    source = dir + "/view.frag";
+    output = dir + "/view.spv";
+    if (FILE* f = std::fopen(source.c_str(), "w")) {
+      std::fputs(kFragment, f);
+      std::fclose(f);
+    }
+  }
+  ~ShaderFiles() {
+    std::remove(source.c_str());
+    std::remove(output.c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+void BM_GlslcProgram(benchmark::State& state) {
+  ShaderFiles files;
+  const char* glslc = "glslc";
+  std::vector<std::string> args = {glslc,       "-O", "--target-env=vulkan1.2",
+                                   files.source, "-o", files.output};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, glslc, nullptr, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("glslc not found");
+      return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("glslc failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_GlslcProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the time of each run so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  std::string ratio(const char* a, const char* b) const {
+    auto x = times_.find(a), y = times_.find(b);
+    if (x == times_.end() || y == times_.end() || y->second <= 0.0) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", x->second / y->second);
+    return text;
+  }
+
+private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  std::printf("ratio capture/memcpy: %s (goal <= 4), ratio in-process/glslc compile: %s (goal < 1)\n",
+              reporter.ratio("BM_Capture4096", "BM_Memcpy4096").c_str(),
+              reporter.ratio("BM_CompileInProcess", "BM_GlslcProgram").c_str());
+  delete window();
+  return 0;
+}

@@ -1,0 +1,381 @@
+//
+// The frame cycle of Fl_Vk_Window: wait for the frame's fence, acquire an image,
+// record, submit, present, and rebuild the swapchain when the surface asks for it.
+//
+
+#include "src/Fl_Vk_Frame_Support.H"
+#include "src/Fl_Vk_Swapchain_Rules.H"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Vk_Debug.H>
+#include <FL/Fl_Vk_Window.H>
+#include <FL/Fl_Vk_Window_Driver.H>
+
+#include <vulkan/vk_enum_string_helper.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+const uint64_t kOneSecond = 1000000000ull;
+
+void redraw_now(void* data) { static_cast<Fl_Vk_Window*>(data)->redraw(); }
+
+}  // namespace
+
+void fl_vk_request_redraw(Fl_Vk_Window* win) {
+  if (win->m_headless || !win->shown()) return;  // nobody flushes these
+  if (!Fl::has_timeout(redraw_now, win)) Fl::add_timeout(0.0, redraw_now, win);
+}
+
+void fl_vk_cancel_redraw(Fl_Vk_Window* win) { Fl::remove_timeout(redraw_now, win); }
+
+// ---- begin -------------------------------------------------------------------
+
+bool Fl_Vk_Window::vk_draw_begin() {
+  Fl_Vk_Window_Driver* driver = pVkWindowDriver;
+  if (!driver || !driver->buffers_ready()) {
+    FL_VK_TRACE(this, "%s Skipping vk_draw_begin: No buffers\n", log_label());
+    return false;
+  }
+
+  if (m_swapchain_needs_recreation) {
+    // Headless windows rebuild too: their off-screen image follows the size and format.
+    recreate_swapchain();
+    if (!driver->buffers_ready() || m_buffers.empty()) {
+      fprintf(stderr, "Skipping vk_draw_begin: Swapchain recreation failed\n");
+      return false;
+    }
+    m_pixels_per_unit = pixels_per_unit();
+    m_current_frame = 0;
+  }
+
+  FrameData& frame = m_frames[m_current_frame];
+  if (frame.fence) {
+    FL_VK_TRACE(this, "%s Waiting for frame %u fence\n", log_label(), m_current_frame);
+    const VkResult r = vkWaitForFences(m_vk_device, 1, &frame.fence, VK_TRUE, kOneSecond);
+    if (r == VK_TIMEOUT) {
+      if (m_verbose) fprintf(stderr, "vkWaitForFences timed out, attempting recovery\n");
+      m_swapchain_needs_recreation = true;
+      return false;
+    }
+    if (r != VK_SUCCESS) {
+      fprintf(stderr, "Fl_Vk_Window - vkWaitForFences failed: %s\n", string_VkResult(r));
+      return false;
+    }
+  }
+  FL_VK_TRACE(this, "%s Resetting fence for frame %u\n", log_label(), m_current_frame);
+
+  if (driver->is_headless()) {
+    m_current_buffer = 0;
+  } else {
+    FL_VK_TRACE(this, "%s Acquiring image for frame %u\n", log_label(), m_current_frame);
+    VkResult r = vkAcquireNextImageKHR(m_vk_device, m_swapchain, kOneSecond, frame.imageAcquired,
+                                       VK_NULL_HANDLE, &m_current_buffer);
+    switch (r) {
+      case VK_SUCCESS:
+        break;
+      case VK_NOT_READY:
+      case VK_SUBOPTIMAL_KHR:
+      case VK_ERROR_OUT_OF_DATE_KHR:
+        m_swapchain_needs_recreation = true;
+        recreate_swapchain();
+        if (!m_swapchain || m_buffers.empty()) {
+          FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation failed\n", log_label());
+          return false;
+        }
+        r = vkAcquireNextImageKHR(m_vk_device, m_swapchain, kOneSecond, frame.imageAcquired, VK_NULL_HANDLE,
+                                  &m_current_buffer);
+        if (r != VK_SUCCESS) {
+          fprintf(stderr, "vkAcquireNextImageKHR retry failed: %s\n", string_VkResult(r));
+          if (r == VK_SUBOPTIMAL_KHR || r == VK_ERROR_OUT_OF_DATE_KHR) m_swapchain_needs_recreation = true;
+          return false;
+        }
+        break;
+      case VK_TIMEOUT:
+        FL_VK_TRACE(this, "%s vkAcquireNextImageKHR timed out\n", log_label());
+        fl_vk_request_redraw(this);  // nothing else is pending, so flush() would not ask again
+        return false;
+      case VK_ERROR_SURFACE_LOST_KHR:
+        fprintf(stderr, "%s Surface lost, triggering recreation\n", log_label());
+        m_swapchain_needs_recreation = true;
+        return false;
+      default:
+        fprintf(stderr, "vkAcquireNextImageKHR failed: %s\n", string_VkResult(r));
+        return false;
+    }
+  }
+
+  const Fl_Vk_SwapchainBuffer& buffer = m_buffers[m_current_buffer];
+  FL_VK_TRACE(this, "%s Acquired image index %u for frame %u %ux%u\n", log_label(), m_current_buffer,
+              m_current_frame, buffer.width, buffer.height);
+
+  // m_frames may have been rebuilt above.
+  VkCommandBuffer cmd = m_frames[m_current_frame].cmd;
+  if (!cmd) {
+    fprintf(stderr, "No command buffer for frame %u\n", m_current_frame);
+    return false;
+  }
+  VkResult r = vkResetCommandBuffer(cmd, 0);
+  if (r != VK_SUCCESS) {
+    fprintf(stderr, "vkResetCommandBuffer failed: %s\n", string_VkResult(r));
+    return false;
+  }
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+  r = vkBeginCommandBuffer(cmd, &begin);
+  if (r != VK_SUCCESS) {
+    fprintf(stderr, "vkBeginCommandBuffer failed: %s\n", string_VkResult(r));
+    return false;
+  }
+
+  char name[256];
+  snprintf(name, sizeof(name), "%s Main Command Buffer", label() ? label() : "(unknown)");
+  vk_set_object_name(m_vk_device, VK_OBJECT_TYPE_COMMAND_BUFFER, reinterpret_cast<uint64_t>(cmd), name);
+
+  if (m_mode & 0x30) {
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = 0;
+    barrier.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    barrier.oldLayout = m_depth_layout;
+    barrier.newLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = m_depth.image;
+    // Every aspect the depth format holds: the same as the mode asks for unless a
+    // substitute format (depth and stencil together) had to be taken.
+    barrier.subresourceRange = {fl_vk_depth_aspect(m_depth.format), 0, 1, 0, 1};
+    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
+                         0, 0, nullptr, 0, nullptr, 1, &barrier);
+    m_depth_layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+  }
+  return true;
+}
+
+// ---- render pass -------------------------------------------------------------
+
+void Fl_Vk_Window::begin_render_pass(VkCommandBuffer cmd) {
+  VkClearValue clear[2]{};
+  clear[0].color = {{m_clear_color[0], m_clear_color[1], m_clear_color[2], m_clear_color[3]}};
+  clear[1].depthStencil = {m_clear_depth, 0};
+  VkRenderPassBeginInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+  info.renderPass = m_renderPass;
+  info.framebuffer = m_buffers[m_current_buffer].framebuffer;
+  info.renderArea = {{0, 0}, {static_cast<uint32_t>(pixel_w()), static_cast<uint32_t>(pixel_h())}};
+  info.clearValueCount = (m_mode & 0x30) ? 2 : 1;
+  info.pClearValues = clear;
+  vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);
+  m_in_render_pass = true;
+}
+
+void Fl_Vk_Window::begin_render_pass() { begin_render_pass(m_frames[m_current_frame].cmd); }
+
+void Fl_Vk_Window::end_render_pass(VkCommandBuffer cmd) {
+  if (!m_in_render_pass) return;
+  vkCmdEndRenderPass(cmd);
+  m_in_render_pass = false;
+}
+
+void Fl_Vk_Window::end_render_pass() {
+  if (pVkWindowDriver && pVkWindowDriver->buffers_ready() && m_current_frame < m_frames.size() &&
+      m_frames[m_current_frame].cmd)
+    end_render_pass(m_frames[m_current_frame].cmd);
+  else
+    fprintf(stderr, "Skipping vk_draw_end: Invalid state\n");
+}
+
+// ---- end -----------------------------------------------------------------------
+
+void Fl_Vk_Window::vk_draw_end() {
+  end_render_pass();
+  if (pVkWindowDriver && pVkWindowDriver->buffers_ready() && m_current_frame < m_frames.size() &&
+      m_frames[m_current_frame].cmd) {
+    const VkResult r = vkEndCommandBuffer(m_frames[m_current_frame].cmd);
+    if (r != VK_SUCCESS) fprintf(stderr, "vkEndCommandBuffer failed: %s\n", string_VkResult(r));
+  } else {
+    FL_VK_TRACE(this, "%s Skipping vk_draw_end: Invalid state\n", log_label());
+  }
+}
+
+// ---- submit and present ----------------------------------------------------------
+
+void Fl_Vk_Window::swap_buffers() {
+  Fl_Vk_Window_Driver* driver = pVkWindowDriver;
+  if (!driver || !driver->buffers_ready() || m_current_frame >= m_frames.size() || !m_frames[m_current_frame].cmd) {
+    FL_VK_TRACE(this, "%s Skipping swap_buffers: Invalid state\n", log_label());
+    return;
+  }
+  FrameData& frame = m_frames[m_current_frame];
+  Fl_Vk_SwapchainBuffer& buffer = m_buffers[m_current_buffer];
+  const bool headless = driver->is_headless();
+
+  if (m_surface && vkSetHdrMetadataEXT && m_hdr_metadata_changed &&
+      m_hdr_metadata.sType == VK_STRUCTURE_TYPE_HDR_METADATA_EXT) {
+    vkSetHdrMetadataEXT(m_vk_device, 1, &m_swapchain, &m_hdr_metadata);
+    m_previous_hdr_metadata = m_hdr_metadata;
+    m_hdr_metadata_changed = false;
+  }
+
+  const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  VkSubmitInfo submit{};
+  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+  submit.commandBufferCount = 1;
+  submit.pCommandBuffers = &frame.cmd;
+  if (!headless) {
+    submit.waitSemaphoreCount = 1;
+    submit.pWaitSemaphores = &frame.imageAcquired;
+    submit.pWaitDstStageMask = &wait_stage;
+    submit.signalSemaphoreCount = 1;
+    submit.pSignalSemaphores = &buffer.semaphore;
+  }
+
+  VkResult r = vkResetFences(m_vk_device, 1, &frame.fence);
+  if (r != VK_SUCCESS) {
+    fprintf(stderr, "vkResetFences failed: %s\n", string_VkResult(r));
+    return;
+  }
+
+  FL_VK_TRACE(this, "%s Submitting frame %u for image index %u pixels_per_unit()=%f\n", log_label(),
+              m_current_frame, m_current_buffer, pixels_per_unit());
+  {
+    std::lock_guard<std::mutex> lock(m_queue_guard->mutex);
+    r = vkQueueSubmit(m_queue_guard->queue, 1, &submit, frame.fence);
+  }
+  if (r != VK_SUCCESS) {
+    fprintf(stderr, "vkQueueSubmit failed: %s\n", string_VkResult(r));
+    return;
+  }
+
+  if (!m_surface) {
+    FL_VK_TRACE(this, "%s Headless: skipping present for frame %u\n", log_label(), m_current_frame);
+  } else {
+    driver->swap_buffers();
+
+    VkPresentInfoKHR present{};
+    present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    present.waitSemaphoreCount = 1;
+    present.pWaitSemaphores = &buffer.semaphore;
+    present.swapchainCount = 1;
+    present.pSwapchains = &m_swapchain;
+    present.pImageIndices = &m_current_buffer;
+
+    const int scale = driver->get_surface_buffer_scale();
+    if (scale >= 2 && (buffer.width % scale != 0 || buffer.height % scale != 0)) {
+      fprintf(stderr, "%s : ***************ERROR*********** Would present wrong image size, index %u for frame %u %ux%u %f\n",
+             log_label(), m_current_buffer, m_current_frame, buffer.width, buffer.height, pixels_per_unit());
+      m_swapchain_needs_recreation = true;
+      return;
+    }
+
+    FL_VK_TRACE(this, "%s Presenting image index %u for frame %u %ux%u pixels_per_unit()=%f\n", log_label(),
+                m_current_buffer, m_current_frame, buffer.width, buffer.height, pixels_per_unit());
+    {
+      std::lock_guard<std::mutex> lock(m_queue_guard->mutex);
+      r = vkQueuePresentKHR(m_queue_guard->queue, &present);
+    }
+    switch (r) {
+      case VK_SUCCESS:
+        FL_VK_TRACE(this, "%s Presented image index %u for frame %u\n", log_label(), m_current_buffer,
+                    m_current_frame);
+        break;
+      case VK_NOT_READY:
+        // Not a result presentation may give, and its semaphore may be spent:
+        // skip the frame and rebuild rather than present again.
+        FL_VK_TRACE(this, "%s vkQueuePresentKHR not ready, skipping frame %u\n", log_label(), m_current_frame);
+        m_swapchain_needs_recreation = true;
+        return;
+      case VK_SUBOPTIMAL_KHR:
+      case VK_ERROR_OUT_OF_DATE_KHR:
+        m_swapchain_needs_recreation = true;
+        return;
+      default:
+        fprintf(stderr, "vkQueuePresentKHR failed: %s\n", string_VkResult(r));
+        return;
+    }
+  }
+
+  m_current_frame = (m_current_frame + 1) % static_cast<uint32_t>(m_frames.size());
+}
+
+// ---- rebuild -------------------------------------------------------------------------
+
+void Fl_Vk_Window::recreate_swapchain() {
+  Fl_Vk_Window_Driver* driver = pVkWindowDriver;
+  FL_VK_TRACE(this, "%s ------------------------------------------------\n", log_label());
+  FL_VK_TRACE(this, "%s recreate_swapchain\n", log_label());
+
+  wait_device();
+
+  const bool headless = driver->is_headless();
+  if (!headless && m_surface) {
+    VkSurfaceCapabilitiesKHR caps{};
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(m_gpu, m_surface, &caps) == VK_SUCCESS &&
+        caps.currentExtent.width != 0xFFFFFFFFu && (caps.currentExtent.width == 0 || caps.currentExtent.height == 0)) {
+      m_swapchain_needs_recreation = true;  // minimised: keep everything until it has a size again
+      return;
+    }
+  }
+
+  if (m_cmd_pool) {
+    fl_vk_release_frame_objects(this);
+    vkResetCommandPool(m_vk_device, m_cmd_pool, VK_COMMAND_POOL_RESET_RELEASE_RESOURCES_BIT);
+  } else if (!fl_vk_create_command_pool(this)) {
+    m_swapchain_needs_recreation = true;
+    return;
+  }
+
+  // destroy_resources() must leave the swapchain alive: prepare() retires it.
+  VkSwapchainKHR kept = m_swapchain;
+  m_swapchain = VK_NULL_HANDLE;
+  driver->destroy_resources();
+  m_swapchain = kept;
+  driver->prepare();
+
+  if (!driver->buffers_ready() || m_buffers.empty()) {
+    fprintf(stderr, "recreate_swapchain: prepare() failed\n");
+    m_swapchain_needs_recreation = true;
+    return;
+  }
+
+  if (headless) {
+    m_swapchainImageCount = static_cast<uint32_t>(m_buffers.size());
+  } else {
+    uint32_t count = 0;
+    const VkResult r = vkGetSwapchainImagesKHR(m_vk_device, m_swapchain, &count, nullptr);
+    if (r != VK_SUCCESS || count == 0) {
+      fprintf(stderr, "vkGetSwapchainImagesKHR failed: %s\n", string_VkResult(r));
+      wait_device();
+      driver->destroy_resources();
+      m_swapchain = VK_NULL_HANDLE;
+      m_swapchain_needs_recreation = true;
+      return;
+    }
+    m_swapchainImageCount = count;
+  }
+
+  if (!fl_vk_create_frame_objects(this, "vkCreateSemaphore (imageAcquired) failed: %s\n")) {
+    shutdown_vulkan();
+    return;
+  }
+  m_swapchain_needs_recreation = false;
+}
+
+// ---- owner's requests ------------------------------------------------------------------
+
+void Fl_Vk_Window::set_hdr_metadata() {
+  if (vkSetHdrMetadataEXT && m_hdr_metadata.sType == VK_STRUCTURE_TYPE_HDR_METADATA_EXT)
+    m_hdr_metadata_changed = true;
+}
+
+void Fl_Vk_Window::swap_interval(int n) {
+  if (m_headless) return;
+  if (n != pVkWindowDriver->swap_interval()) {
+    pVkWindowDriver->swap_interval(n);
+    m_swapchain_needs_recreation = true;
+  }
+}
+
+int Fl_Vk_Window::swap_interval() const { return pVkWindowDriver->swap_interval(); }
