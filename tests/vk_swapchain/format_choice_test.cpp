@@ -152,7 +152,7 @@ TEST(SurfaceFormatChoice, PermissionsFromCapsAndProfiles) {
   }
 }
 
-// Each headless profile's list, all formats renderable, picks the Part's pair.
+// Each headless profile's list, all formats renderable, picks its leading pair.
 TEST(HeadlessCandidates, ProfilesChooseTheirPair) {
   struct Case {
     int profile;

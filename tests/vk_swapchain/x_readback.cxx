@@ -39,6 +39,7 @@ bool start_server() {
   if (pid == 0) {
     close(fds[0]);
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with its test, also one killed by a signal
+    unsetenv("LD_PRELOAD");            // a sanitizer runtime preloaded for the test is not the server's
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     dup2(null_fd, 2);
