@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job.
+# Builds everything and runs the main job: the Vulkan demo window on your display.
+# `scripts/main.sh auxdesk [ARGS]` runs the auxdesk program instead.
 set -euo pipefail
 source "$(dirname "$0")/build.sh"
-"$BUILD_DIR/programs/auxdesk/auxdesk" "$@"
+if [ "${1:-}" = auxdesk ]; then
+  shift
+  exec "$BUILD_DIR/programs/auxdesk/auxdesk" "$@"
+fi
+exec "$BUILD_DIR/examples/vk_demo" "$@"
