@@ -210,6 +210,7 @@ struct ProfileCase {
   VkFormat format;
   VkColorSpaceKHR color_space;
   std::vector<unsigned char> clear_bytes;  // first three bytes of a texel of (1, 0, 0, 1)
+  VkDeviceSize texel_bytes;                // what the capture must stage per pixel
 };
 
 void PrintTo(const ProfileCase& c, std::ostream* os) { *os << "profile " << c.profile; }
@@ -225,8 +226,11 @@ TEST_P(ProfileTest, ChoosesItsFormatAndCapturesRawTexelBytes) {
   EXPECT_EQ(win.m_format, c.format);
   EXPECT_EQ(win.m_color_space, c.color_space);
 
+  intercept::reset();
   std::unique_ptr<Fl_RGB_Image> img = capture(win, 0, 0, W, H);
   ASSERT_TRUE(img);
+  // Whole texels of the image's format: a smaller buffer would be overrun by the copy.
+  EXPECT_EQ(intercept::buffer_sizes, std::vector<VkDeviceSize>{W * H * c.texel_bytes});
   for (int y : {0, H - 1})
     for (int x : {0, W - 1}) EXPECT_EQ(rgb(pixel(*img, x, y)), c.clear_bytes) << x << "," << y;
   // The triangle is there too, in whatever bytes its format gives.
@@ -236,15 +240,15 @@ TEST_P(ProfileTest, ChoosesItsFormatAndCapturesRawTexelBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Profiles, ProfileTest,
     ::testing::Values(
-        ProfileCase{0, VK_FORMAT_R8G8B8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR, {0xFF, 0x00, 0x00}},
+        ProfileCase{0, VK_FORMAT_R8G8B8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR, {0xFF, 0x00, 0x00}, 4},
         // A2B10G10R10: red in the low ten bits, alpha in the top two.
         ProfileCase{1, VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_DISPLAY_P3_NONLINEAR_EXT,
-                    {0xFF, 0x03, 0x00}},
+                    {0xFF, 0x03, 0x00}, 4},
         ProfileCase{2, VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_HDR10_ST2084_EXT,
-                    {0xFF, 0x03, 0x00}},
+                    {0xFF, 0x03, 0x00}, 4},
         // Half floats: red 1.0 is 0x3C00, then the low byte of green.
         ProfileCase{3, VK_FORMAT_R16G16B16A16_SFLOAT, VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT,
-                    {0x00, 0x3C, 0x00}}),
+                    {0x00, 0x3C, 0x00}, 8}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) {
       return "profile" + std::to_string(info.param.profile);
     });

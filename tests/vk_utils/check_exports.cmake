@@ -7,6 +7,9 @@ endif()
 string(REGEX MATCHALL "[^\n]*(glslang|spvtools|shaderc|3spv|[ _]spv[A-Z])[^\n]*" leaked "${symbols}")
 # Our own compiler entry point names a compiler type in its signature.
 list(FILTER leaked EXCLUDE REGEX "compile_glsl_to_spirv")
+# So do the standard-library templates our code instantiates over the compiler's
+# handles (weak copies that unoptimised builds keep); they are ours, not the compiler's.
+list(FILTER leaked EXCLUDE REGEX " W _Z(N|NK)?St")
 if(leaked)
   list(LENGTH leaked n)
   list(SUBLIST leaked 0 10 shown)
