@@ -34,7 +34,8 @@ namespace qnd
         std::string exportedLocale(int category, const std::string& requested);
 
         //! An output file stream for a file in a shared folder: it is created
-        //! with mode 0600, truncated, and never opened through a symbolic link.
+        //! with mode 0600, truncated, and never opened through a symbolic link;
+        //! anything but a plain file of the user's own is refused.
         class PrivateOfstream : public std::ostream
         {
         public:

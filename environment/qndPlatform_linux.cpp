@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qnd
@@ -126,12 +127,25 @@ namespace qnd
                 setstate(std::ios_base::failbit);
                 return;
             }
+            // Not blocking, so a named pipe in the way fails at once instead
+            // of waiting for a reader. Truncated only once it is known to be
+            // a plain file of our own: a file someone else left there would
+            // let them read what we log.
             const int fd = ::open(
                 fileName.c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                 0600);
             if (fd < 0)
             {
+                setstate(std::ios_base::failbit);
+                return;
+            }
+            struct stat st = {};
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+                ::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            {
+                ::close(fd);
                 setstate(std::ios_base::failbit);
                 return;
             }

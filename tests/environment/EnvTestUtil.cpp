@@ -1,6 +1,8 @@
 #include "EnvTestUtil.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,11 @@
 
 namespace qnd_test
 {
+    namespace
+    {
+        const auto kRunLimit = std::chrono::seconds(20);
+    }
+
     EnvGuard::EnvGuard(std::vector<std::string> names)
     {
         for (auto& name : names)
@@ -127,9 +134,25 @@ namespace qnd_test
         {
             throw std::runtime_error("cannot start " + program);
         }
+        // A child that hangs fails its test rather than holding up the run.
+        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        for (;;)
         {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR))
+            {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+                {
+                }
+                break;
+            }
+            ::usleep(1000);
         }
 
         RunResult result;

@@ -62,7 +62,8 @@ namespace qnd_test
     };
 
     //! Runs the program with exactly the given environment (NAME=value
-    //! entries) and collects its output.
+    //! entries) and collects its output; a program still running after 20
+    //! seconds is killed.
     RunResult run(
         const std::string& program,
         const std::vector<std::string>& args,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using qnd_test::TempFolder;
 
@@ -101,6 +102,8 @@ TEST(QndLogFile, OpeningTheFile)
         const char* name;
         void (*prepare)(const TempFolder&);
         bool opens;
+        const char* kept = nullptr; // what a refused log file must still hold
+        bool needsRoot = false;
     };
     const Case cases[] = {
         {"created", [](const TempFolder&) {}, true},
@@ -119,10 +122,29 @@ TEST(QndLogFile, OpeningTheFile)
         {"a folder in the way",
          [](const TempFolder& t) { qnd_test::makeFolders(t / kLogName); },
          false},
+        // Opening a pipe for writing waits for a reader: before main.
+        {"a named pipe in the way",
+         [](const TempFolder& t) { ::mkfifo((t / kLogName).c_str(), 0666); },
+         false},
+        // Whoever owns the file could read everything logged into it.
+        {"another user's file",
+         [](const TempFolder& t) {
+             qnd_test::writeFile(t / kLogName, "theirs\n");
+             ::chmod((t / kLogName).c_str(), 0666);
+             if (::chown((t / kLogName).c_str(), 65534, 65534) != 0)
+             {
+                 FAIL() << "chown failed";
+             }
+         },
+         false, "theirs\n", true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        if (c.needsRoot && !qnd_test::isRoot())
+        {
+            continue;
+        }
         TempFolder tmp;
         c.prepare(tmp);
         const auto result = probe("nothing", probeEnv(tmp.path()));
@@ -143,6 +165,10 @@ TEST(QndLogFile, OpeningTheFile)
             if (std::filesystem::exists(tmp / "target"))
             {
                 EXPECT_EQ(qnd_test::readFile(tmp / "target"), "keep\n");
+            }
+            if (c.kept)
+            {
+                EXPECT_EQ(qnd_test::readFile(tmp / kLogName), c.kept);
             }
         }
     }
