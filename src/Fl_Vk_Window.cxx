@@ -108,13 +108,14 @@ void Fl_Vk_Window::init() {
 Fl_Vk_Window::~Fl_Vk_Window() {
   --g_active_vulkan_windows;
   fl_vk_cancel_redraw(this);
-  // Every window's messenger goes while its instance still exists; one left alive
-  // at instance destruction is an error of its own.
+  shutdown_vulkan();
+  // Every window's messenger goes while its instance still exists (one left alive
+  // at instance destruction is an error of its own). The last window's went in
+  // shutdown_vulkan(), after the device, so it still heard the device's tear-down.
   if (m_debug_messenger && m_instance && vkpaneDestroyDebugUtilsMessengerEXT) {
     vkpaneDestroyDebugUtilsMessengerEXT(m_instance, m_debug_messenger, nullptr);
     m_debug_messenger = VK_NULL_HANDLE;
   }
-  shutdown_vulkan();
   delete pVkWindowDriver;
   pVkWindowDriver = nullptr;
   free(m_queue_props);

@@ -82,6 +82,8 @@ public:
   int before = 0, after = 0, resizes = 0;
   int last_is_a_resize = -1, last_w = -1, last_h = -1;
   int ask_after = 0;
+  int skip = 0;  // what flush_begin() answers
+  int flush_begin() override { return skip; }
   void before_show(int& need_after) override {
     ++before;
     need_after = ask_after;
@@ -377,6 +379,29 @@ TEST_F(WindowXvfb, DerivedWindowShowsDrawsResizesAndHides) {
   win.reset();
   EXPECT_EQ(Fl_Vk_Window::m_instance, VK_NULL_HANDLE);
   EXPECT_EQ(Fl_Vk_Window::m_device, VK_NULL_HANDLE);
+}
+
+TEST_F(WindowXvfb, FlushBeginSkipsUnlessARebuildIsPending) {
+  Spy_Window win(160, 120, "skip");
+  win.show();
+  settle();
+  for (int i = 0; i < 3 && (i == 0 || win.m_swapchain_needs_recreation); ++i) win.flush();
+  ASSERT_TRUE(win.pVkWindowDriver->buffers_ready());
+  ASSERT_FALSE(win.m_swapchain_needs_recreation);
+  int frames = win.frames;
+
+  win.spy()->skip = 1;
+  win.m_verbose = true;
+  testing::internal::CaptureStderr();
+  win.flush();
+  std::string err = testing::internal::GetCapturedStderr();
+  win.m_verbose = false;
+  EXPECT_EQ(win.frames, frames) << "the driver asked to skip";
+  EXPECT_NE(err.find("skip pVkWindowDriver->flush_begin failed for frame "), std::string::npos) << err;
+
+  win.m_swapchain_needs_recreation = true;
+  win.flush();
+  EXPECT_EQ(win.frames, frames + 1) << "a pending rebuild draws anyway";
 }
 
 TEST_F(WindowXvfb, PresentingWindowAfterAHeadlessFirstWindow) {
