@@ -85,11 +85,15 @@ bool Fl_Vk_Window::vk_draw_begin() {
           FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation failed\n", log_label());
           return false;
         }
-        r = vkAcquireNextImageKHR(m_vk_device, m_swapchain, kOneSecond, frame.imageAcquired, VK_NULL_HANDLE,
-                                  &m_current_buffer);
+        // The rebuild remade m_frames, perhaps with another count: `frame` may be gone.
+        if (m_current_frame >= m_frames.size()) m_current_frame = 0;
+        r = vkAcquireNextImageKHR(m_vk_device, m_swapchain, kOneSecond, m_frames[m_current_frame].imageAcquired,
+                                  VK_NULL_HANDLE, &m_current_buffer);
         if (r != VK_SUCCESS) {
           fprintf(stderr, "vkAcquireNextImageKHR retry failed: %s\n", string_VkResult(r));
-          if (r == VK_SUBOPTIMAL_KHR || r == VK_ERROR_OUT_OF_DATE_KHR) m_swapchain_needs_recreation = true;
+          if (r == VK_SUBOPTIMAL_KHR || r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_ERROR_SURFACE_LOST_KHR)
+            m_swapchain_needs_recreation = true;
+          if (r == VK_TIMEOUT || r == VK_NOT_READY) fl_vk_request_redraw(this);  // as a first time-out
           return false;
         }
         break;

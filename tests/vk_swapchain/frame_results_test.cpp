@@ -254,6 +254,36 @@ TEST_F(FrameResults, FrameIndexRunsThroughTheFramesInFlight) {
   }
 }
 
+// A rebuild made by the acquisition may change the number of frames in flight:
+// the frame being begun must be one of the new frames.
+TEST_F(FrameResults, AcquireRebuildWithAnotherNumberOfFrames) {
+  struct Case {
+    uint32_t from, to;
+    uint32_t at;  // frame index when the rebuild happens
+  };
+  for (const Case c : {Case{2, 1, 1}, Case{1, 3, 0}, Case{3, 2, 2}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " at frame " + std::to_string(c.at));
+    Frames_Window win(c.from);
+    show_and_draw(win);
+    redraw_and_wait(win);
+    while (win.m_current_frame != c.at) ASSERT_TRUE(frame(win));
+    win.in_flight = c.to;
+    interpose::state().acquire.push_back(VK_SUBOPTIMAL_KHR);
+    testing::internal::CaptureStderr();
+    const bool begun = win.vk_draw_begin();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(begun) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(win.m_frames.size(), c.to);
+    ASSERT_LT(win.m_current_frame, c.to);
+    win.draw();
+    win.vk_draw_end();
+    win.swap_buffers();
+    EXPECT_FALSE(win.m_swapchain_needs_recreation);
+    ASSERT_TRUE(frame(win));
+  }
+}
+
 // A platform driver whose buffer scale a test sets.
 class Scaled_Driver : public Fl_Cocoa_Vk_Window_Driver {
 public:
@@ -330,18 +360,22 @@ TEST_F(FrameResults, QueueGuardIsHeldExactlyAroundQueueWork) {
 TEST_F(FrameResults, SkippedFramesAreDrawnAgain) {
   struct Case {
     const char* name;
-    VkResult acquire, present;
+    std::vector<VkResult> acquire;
+    VkResult present;
   };
   const Case cases[] = {
-      {"acquire time-out", VK_TIMEOUT, VK_SUCCESS},
-      {"surface lost", VK_ERROR_SURFACE_LOST_KHR, VK_SUCCESS},
-      {"present out of date", VK_SUCCESS, VK_ERROR_OUT_OF_DATE_KHR},
+      {"acquire time-out", {VK_TIMEOUT}, VK_SUCCESS},
+      {"acquire retry time-out", {VK_SUBOPTIMAL_KHR, VK_TIMEOUT}, VK_SUCCESS},
+      {"acquire retry not ready", {VK_ERROR_OUT_OF_DATE_KHR, VK_NOT_READY}, VK_SUCCESS},
+      {"acquire retry surface lost", {VK_SUBOPTIMAL_KHR, VK_ERROR_SURFACE_LOST_KHR}, VK_SUCCESS},
+      {"surface lost", {VK_ERROR_SURFACE_LOST_KHR}, VK_SUCCESS},
+      {"present out of date", {}, VK_ERROR_OUT_OF_DATE_KHR},
   };
   auto win = steady_window("skipped");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     interpose::State& s = interpose::state();
-    if (c.acquire != VK_SUCCESS) s.acquire.push_back(c.acquire);
+    s.acquire.assign(c.acquire.begin(), c.acquire.end());
     if (c.present != VK_SUCCESS) s.present.push_back(c.present);
     const int presents = s.presents;
     testing::internal::CaptureStderr();
@@ -392,6 +426,45 @@ TEST_F(FrameResults, FailedDepthImageFailsTheSetUp) {
   EXPECT_NE(win.m_depth.view, VK_NULL_HANDLE);
   EXPECT_EQ(s.live_swapchains(), 1);
   redraw_and_wait(win);
+}
+
+// A frame object that cannot be made ends in shutdown_vulkan(); the device stays
+// and the next redraw sets the window up again.
+TEST_F(FrameResults, FailedFrameObjectShutsDownAndSetsUpAgain) {
+  struct Case {
+    const char* name;
+    bool at_rebuild;
+  };
+  for (const Case c : {Case{"at set-up", false}, Case{"at a rebuild", true}}) {
+    SCOPED_TRACE(c.name);
+    interpose::State& s = interpose::state();
+    auto win = std::make_unique<Vk_Demo_Window>(120, 90, "objects");
+    if (c.at_rebuild) {
+      show_and_draw(*win);
+      win->m_swapchain_needs_recreation = true;
+    }
+    s.create_fence.push_back(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    testing::internal::CaptureStderr();
+    if (c.at_rebuild) {
+      EXPECT_FALSE(win->vk_draw_begin());
+    } else {
+      win->show();
+      pump_until([&] { return s.create_fence.empty(); });
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("vkCreateFence failed: VK_ERROR_OUT_OF_DEVICE_MEMORY\n"), std::string::npos) << err;
+    EXPECT_FALSE(win->pVkWindowDriver->buffers_ready());
+    EXPECT_EQ(win->m_cmd_pool, VK_NULL_HANDLE);
+    EXPECT_EQ(win->m_surface, VK_NULL_HANDLE);
+    EXPECT_NE(win->m_vk_device, VK_NULL_HANDLE);
+    EXPECT_EQ(s.live_swapchains(), 0);
+
+    redraw_and_wait(*win);
+    EXPECT_TRUE(win->pVkWindowDriver->buffers_ready());
+    EXPECT_EQ(s.live_swapchains(), 1);
+    Rgb seen{};
+    EXPECT_TRUE(shows(*win, 3, 3, kClear, &seen)) << show(seen);
+  }
 }
 
 }  // namespace

@@ -159,3 +159,64 @@ TEST_F(HeadlessFrames, UnrenderableCandidatesAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+class Reporting_Window : public Offscreen_Window {
+public:
+  int level = 0;
+  Reporting_Window(int w, int h) : Offscreen_Window(w, h) {}
+  int log_level() const override { return level; }
+};
+
+// The format choice reports one line per candidate from level 2, the choice from level 3.
+TEST_F(HeadlessFrames, FormatChoiceReportByLogLevel) {
+  struct Case {
+    int level;
+    Fl_Vk_Output_Profile profile;
+    size_t pair_lines;
+    bool summary;
+  };
+  for (const Case c : {Case{1, FL_VK_OUTPUT_SRGB, 0, false}, Case{2, FL_VK_OUTPUT_SRGB, 2, false},
+                       Case{2, FL_VK_OUTPUT_DISPLAY_P3, 4, false}, Case{3, FL_VK_OUTPUT_HDR10_PQ, 4, true}}) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " profile " + std::to_string(c.profile));
+    Reporting_Window win(16, 16);
+    win.level = c.level;
+    win.profile = c.profile;
+    testing::internal::CaptureStdout();
+    win.render_offscreen();
+    const std::string out = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (size_t at = out.find("] format = "); at != std::string::npos; at = out.find("] format = ", at + 1)) ++lines;
+    EXPECT_EQ(lines, c.pair_lines) << out;
+    EXPECT_EQ(out.find("\tSelected offscreen format = ") != std::string::npos, c.summary) << out;
+    if (c.level >= 2) {
+      EXPECT_NE(out.find("[0] format = "), std::string::npos) << out;
+    }
+    if (c.summary) {
+      EXPECT_NE(out.find("\tSelected offscreen format = VK_FORMAT_A2B10G10R10_UNORM_PACK32\n\tSelected offscreen "
+                         "color space = VK_COLOR_SPACE_HDR10_ST2084_EXT\n\tdisplay caps: hdr=1 wide_gamut=1\n"),
+                std::string::npos)
+          << out;
+    }
+  }
+}
+
+// Tear-down before any set-up, and off-screen rendering asked of a presenting window.
+TEST_F(HeadlessFrames, CallsBeforeAnySetUp) {
+  Vk_Demo_Window win(64, 48, "not set up");
+  win.render_offscreen();  // not headless: a driver, and nothing else
+  ASSERT_NE(win.pVkWindowDriver, nullptr);
+  EXPECT_FALSE(win.pVkWindowDriver->is_headless());
+  EXPECT_EQ(win.frames_drawn, 0u);
+  EXPECT_EQ(win.m_vk_device, VK_NULL_HANDLE);
+
+  testing::internal::CaptureStderr();
+  win.pVkWindowDriver->destroy_resources();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "destroy_resources: Invalid device\n");
+  EXPECT_EQ(win.m_swapchain, VK_NULL_HANDLE);
+  EXPECT_TRUE(win.m_buffers.empty());
+}
+
+}  // namespace

@@ -147,6 +147,17 @@ VKAPI_ATTR VkResult VKAPI_CALL vkCreateImage(VkDevice device, const VkImageCreat
   return fn(device, info, alloc, image);
 }
 
+VKAPI_ATTR VkResult VKAPI_CALL vkCreateFence(VkDevice device, const VkFenceCreateInfo* info,
+                                             const VkAllocationCallbacks* alloc, VkFence* fence) {
+  static auto fn = real<PFN_vkCreateFence>("vkCreateFence");
+  VkResult injected;
+  if (take(interpose::state().create_fence, &injected)) {
+    *fence = VK_NULL_HANDLE;
+    return injected;
+  }
+  return fn(device, info, alloc, fence);
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL vkCreateCommandPool(VkDevice device, const VkCommandPoolCreateInfo* info,
                                                    const VkAllocationCallbacks* alloc, VkCommandPool* pool) {
   static auto fn = real<PFN_vkCreateCommandPool>("vkCreateCommandPool");

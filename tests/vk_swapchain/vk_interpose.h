@@ -22,6 +22,7 @@ struct State {
   std::deque<VkExtent2D> surface_extent;  // current extent reported by the capabilities query
   std::deque<VkResult> create_swapchain;  // vkCreateSwapchainKHR (not called)
   std::deque<VkResult> create_depth_image;  // vkCreateImage of depth/stencil images (not called)
+  std::deque<VkResult> create_fence;        // vkCreateFence (not called)
   std::vector<VkFormat> unrenderable;       // formats reported without optimal-tiling features
 
   // Calls seen.
