@@ -54,12 +54,17 @@ namespace tl
         {
             if (_path.addSeq(other._path))
             {
-                _size += other._size;
-                // What one can do with the whole sequence is what one can do
-                // with every member of it.
-                _permissions &= other._permissions;
-                _time = std::max(_time, other._time);
+                _addMember(other);
             }
+        }
+
+        void FileInfo::_addMember(const FileInfo& other)
+        {
+            _size += other._size;
+            // What one can do with the whole sequence is what one can do
+            // with every member of it.
+            _permissions &= other._permissions;
+            _time = std::max(_time, other._time);
         }
 
         bool ListOptions::operator == (const ListOptions& other) const
@@ -93,10 +98,11 @@ namespace tl
             return false;
         }
 
-        namespace
+        namespace listing
         {
             // Adds the entries of one folder to a list, folding the numbered
-            // files into the entries of their sequences.
+            // files into the entries of their sequences. The merged runs go
+            // back into the entries' paths in finish().
             class Lister
             {
             public:
@@ -107,6 +113,7 @@ namespace tl
                     // Names are parsed with negative numbers on, whatever
                     // the options say; without grouping no name has a number.
                     _pathOptions.seqMaxDigits = options.seq ? options.seqMaxDigits : 0;
+                    _merges.resize(_out.size());
                     for (size_t i = 0; i < _out.size(); ++i)
                     {
                         _index(i);
@@ -123,11 +130,11 @@ namespace tl
                             info.getPath(),
                             [this, &info](size_t i)
                             {
-                                if (!_out[i].getPath().sequence(info.getPath()))
+                                if (!_merges[i].add(_out[i]._path, info._path))
                                 {
                                     return false;
                                 }
-                                _out[i].sequence(info);
+                                _out[i]._addMember(info);
                                 return true;
                             });
                         if (folded)
@@ -136,7 +143,16 @@ namespace tl
                         }
                     }
                     _out.push_back(std::move(info));
+                    _merges.emplace_back();
                     _index(_out.size() - 1);
+                }
+
+                void finish()
+                {
+                    for (size_t i = 0; i < _merges.size(); ++i)
+                    {
+                        _merges[i].finish(_out[i]._path);
+                    }
                 }
 
             private:
@@ -166,9 +182,10 @@ namespace tl
                 const ListOptions& _options;
                 PathOptions _pathOptions;
                 listing::SeqIndex _seqIndex;
+                std::vector<listing::SeqMerge> _merges;
             };
 
-            void read(const std::string& path, Lister& lister, const ListOptions& options)
+            static void read(const std::string& path, Lister& lister, const ListOptions& options)
             {
                 struct dirent** names = nullptr;
                 const int count = ::scandir(path.empty() ? "." : path.c_str(), &names, nullptr, alphasort);
@@ -208,14 +225,16 @@ namespace tl
             std::vector<FileInfo>& out,
             const ListOptions& options)
         {
-            Lister lister(out, options);
+            listing::Lister lister(out, options);
             lister.add(path, fileName);
+            lister.finish();
         }
 
         void _list(const std::string& path, std::vector<FileInfo>& out, const ListOptions& options)
         {
-            Lister lister(out, options);
-            read(path, lister, options);
+            listing::Lister lister(out, options);
+            listing::read(path, lister, options);
+            lister.finish();
         }
 
         void list(const std::string& path, std::vector<FileInfo>& out, const ListOptions& options)

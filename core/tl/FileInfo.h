@@ -23,6 +23,11 @@ namespace tl
             Exec = 4
         };
 
+        namespace listing
+        {
+            class Lister;
+        }
+
         class FileInfo
         {
         public:
@@ -47,6 +52,12 @@ namespace tl
 
         private:
             bool _stat();
+            // What a member adds once its path has been merged in.
+            void _addMember(const FileInfo&);
+
+            // The listing merges runs aside (see Listing.h), so that folding
+            // costs the same however many runs a sequence has gathered.
+            friend class listing::Lister;
 
             Path _path;
             bool _exists = false;

@@ -148,6 +148,29 @@ TEST(DirListOptions, JsonReading)
     }
     DirListOptions out;
     EXPECT_THROW(from_json(nlohmann::json::array(), out), nlohmann::json::exception);
+
+    // A floating digit limit is converted when the size can hold it, and is
+    // the library's overflow error otherwise (never a cast out of range).
+    const std::pair<double, bool> limits[] = {
+        { 4.0, true }, { 4.9, true }, { -0.5, true },
+        { -1.0, false }, { 1e300, false }, { 18446744073709551616.0, false },
+    };
+    for (const auto& limit : limits)
+    {
+        SCOPED_TRACE(limit.first);
+        nlohmann::json j = json;
+        j["SeqMaxDigits"] = limit.first;
+        DirListOptions read;
+        if (limit.second)
+        {
+            from_json(j, read);
+            EXPECT_EQ(read.seqMaxDigits, static_cast<size_t>(limit.first));
+        }
+        else
+        {
+            EXPECT_THROW(from_json(j, read), nlohmann::json::out_of_range);
+        }
+    }
 }
 
 TEST(DirEntry, Equality)

@@ -302,6 +302,19 @@ TEST(ListProperty, EqualsTheEntryByEntryRule)
         SCOPED_TRACE(testing::Message() << "round " << round);
         Folder folder;
         makeFolder(folder, rng, 20 + static_cast<int>(rng() % 200));
+        if (round % 8 == 0)
+        {
+            // One long sequence with gaps, whose runs split and close up
+            // again as the reading order meets its frames.
+            for (int i = 0; i < 400; ++i)
+            {
+                char name[32];
+                std::snprintf(name, sizeof(name), rng() % 2 ? "long.%04u.exr" : "long.%u.exr",
+                    static_cast<unsigned>(rng() % 1500));
+                if (!std::filesystem::exists(folder.at(name)))
+                    folder.file(name, rng() % 64, 1000000 + rng() % 5000);
+            }
+        }
         for (int k = 0; k < 4; ++k)
         {
             ListOptions options;
