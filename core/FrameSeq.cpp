@@ -337,14 +337,24 @@ namespace tl
         {
             if (run.start > run.end)
                 return 0;
-            return static_cast<int64_t>(distance(run.start, run.end) / getEffectiveStep(run) + 1);
+            // A run over most of the int64_t range holds more frames than
+            // int64_t can count: stop at its largest value.
+            const uint64_t gaps = distance(run.start, run.end) / getEffectiveStep(run);
+            return gaps >= static_cast<uint64_t>(INT64_MAX) ?
+                INT64_MAX :
+                static_cast<int64_t>(gaps + 1);
         }
 
         int64_t getFrameCount(const std::vector<FrameSeq>& list)
         {
             int64_t out = 0;
             for (const auto& run : list)
-                out += getFrameCount(run);
+            {
+                const int64_t count = getFrameCount(run);
+                if (count > INT64_MAX - out)
+                    return INT64_MAX;
+                out += count;
+            }
             return out;
         }
 

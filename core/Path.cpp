@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace tl
 {
@@ -110,6 +111,35 @@ namespace tl
             _options(options)
         {
             _parse(options);
+        }
+
+        Path::Path(Path&& other) noexcept
+        {
+            *this = std::move(other);
+        }
+
+        // The spans of the moved-from path would point past its emptied
+        // text, so every member is reset with it.
+        Path& Path::operator = (Path&& other) noexcept
+        {
+            if (this != &other)
+            {
+                _path = std::move(other._path);
+                other._path.clear();
+                _options = std::exchange(other._options, PathOptions());
+                _protocol = std::exchange(other._protocol, _invalid);
+                _directory = std::exchange(other._directory, _invalid);
+                _baseName = std::exchange(other._baseName, _invalid);
+                _suffix = std::exchange(other._suffix, _invalid);
+                _number = std::exchange(other._number, _invalid);
+                _padding = std::exchange(other._padding, 0);
+                _extension = std::exchange(other._extension, _invalid);
+                _request = std::exchange(other._request, _invalid);
+                _seq = std::move(other._seq);
+                other._seq.clear();
+                _frames = std::exchange(other._frames, std::nullopt);
+            }
+            return *this;
         }
 
         const std::string& Path::get() const

@@ -59,7 +59,8 @@ namespace tl
         //! the frame continues it.
         void addFrame(std::vector<FrameSeq>&, int64_t frame);
 
-        //! The number of frames of a run; 0 for a run whose start lies after its end.
+        //! The number of frames of a run; 0 for a run whose start lies after its
+        //! end, and at most INT64_MAX for a run wider than int64_t can count.
         int64_t getFrameCount(const FrameSeq&);
         int64_t getFrameCount(const std::vector<FrameSeq>&);
 

@@ -44,9 +44,11 @@ namespace tl
                 const PathOptions& = PathOptions());
 
             Path(const Path&) = default;
-            Path(Path&&) = default;
             Path& operator = (const Path&) = default;
-            Path& operator = (Path&&) = default;
+
+            //! The moved-from path is left empty, like a default path.
+            Path(Path&&) noexcept;
+            Path& operator = (Path&&) noexcept;
 
             //! The characters a frame number is made of.
             static const std::string numbers;

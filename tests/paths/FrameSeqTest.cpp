@@ -198,6 +198,33 @@ TEST(FrameSeq, CountOfInvertedRunIsZero)
     EXPECT_EQ(getFrameCount(Runs{ run, { 1, 3, 1 } }), 3);
 }
 
+TEST(FrameSeq, CountNearTheLimitsIsNeverNegative)
+{
+    // Counts beyond int64_t stop at its largest value instead of wrapping.
+    struct Case { Runs runs; int64_t count; };
+    const Case cases[] =
+    {
+        { { { 1, INT64_MAX, 1 } }, INT64_MAX },
+        { { { 0, INT64_MAX, 1 } }, INT64_MAX },
+        { { { INT64_MIN, 0, 1 } }, INT64_MAX },
+        { { { INT64_MIN, INT64_MAX, 1 } }, INT64_MAX },
+        { { { INT64_MIN, INT64_MAX, 2 } }, INT64_MAX },
+        { { { INT64_MIN + 2, INT64_MAX, 2 } }, INT64_MAX },
+        { { { INT64_MIN + 2, INT64_MAX, 4 } }, int64_t(1) << 62 },
+        { { { 1, INT64_MAX, 1 }, { 1, INT64_MAX, 1 } }, INT64_MAX },
+        { { { 1, INT64_MAX - 1, 1 }, FrameSeq(0) }, INT64_MAX },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.runs));
+        EXPECT_EQ(getFrameCount(c.runs), c.count);
+        if (1 == c.runs.size())
+        {
+            EXPECT_EQ(getFrameCount(c.runs.front()), c.count);
+        }
+    }
+}
+
 TEST(FrameSeq, Range)
 {
     EXPECT_EQ(getRange({ { 5, 9, 1 }, { 1, 2, 1 } }), Range(1, 9));

@@ -107,6 +107,10 @@ TEST(PathJson, Errors)
         { R"({"frames":null})", true },
         { R"({"path":"a.exr","options":{"SeqNegative":true}})", true },
         { R"({"path":"a.exr","options":{"SeqMaxDigits":9}})", true },
+        // A floating limit beyond size_t is the library's overflow error.
+        { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":1e300}})", true },
+        { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":-1.0}})", true },
+        { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":18446744073709551616.0}})", true },
         { R"({"path":5})", false },
         { R"({"path":"a.exr","options":{"SeqNegative":1,"SeqMaxDigits":9}})", false },
         { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":"9"}})", false },
@@ -146,4 +150,26 @@ TEST(PathJson, Options)
 
     PathOptions out = options(false, 1);
     EXPECT_THROW(json::parse(R"({"SeqNegative":true})").get_to(out), json::out_of_range);
+
+    // A floating limit is truncated when size_t can hold it, else refused.
+    struct Case { double limit; std::optional<size_t> read; };
+    const Case cases[] =
+    {
+        { 4.0, 4 }, { 4.9, 4 }, { -0.5, 0 },
+        { -1.0, std::nullopt }, { 1e300, std::nullopt }, { 18446744073709551616.0, std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.limit);
+        const json limit = { { "SeqNegative", true }, { "SeqMaxDigits", c.limit } };
+        if (c.read)
+        {
+            EXPECT_EQ(limit.get<PathOptions>().seqMaxDigits, *c.read);
+            EXPECT_EQ(json({ { "path", "a.exr" }, { "options", limit } }).get<Path>().getOptions().seqMaxDigits, *c.read);
+        }
+        else
+        {
+            EXPECT_THROW(limit.get<PathOptions>(), json::out_of_range);
+        }
+    }
 }

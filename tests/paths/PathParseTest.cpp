@@ -227,3 +227,32 @@ TEST(PathParse, CopiesAreIndependent)
     EXPECT_EQ(a.get(), "/c/b.0001.exr");
     EXPECT_EQ(a.getDirectory(), "/c/");
 }
+
+TEST(PathParse, MovedFromIsEmpty)
+{
+    // The spans must never outlive the text they point into.
+    const std::string text = "file:///a/long/folder/name/kept/on/the/heap/render.0001_l.exr?x=1";
+    Path from(text);
+    from.setSeq({ { 1, 9, 2 } });
+    Path to(std::move(from));
+    EXPECT_EQ(to.get(), text);
+    EXPECT_EQ(to.getBaseName(), "render.");
+    EXPECT_EQ(to.getSeq(), (Runs{ { 1, 9, 2 } }));
+    EXPECT_EQ(from.get(), "");
+    EXPECT_EQ(partsOf(from), Parts());
+    EXPECT_EQ(from.getFileName(), "");
+    EXPECT_TRUE(from.getSeq().empty());
+    EXPECT_FALSE(from.getFrames().has_value());
+
+    Path assigned("/x/y.0002.exr");
+    assigned = std::move(to);
+    EXPECT_EQ(assigned.get(), text);
+    EXPECT_EQ(assigned.getNumber(), "0001");
+    EXPECT_EQ(partsOf(to), Parts());
+    EXPECT_EQ(to.getPadding(), 0);
+
+    // A moved-from path can be edited and reused.
+    to.setFileName("z.0003.exr");
+    EXPECT_EQ(to.get(), "z.0003.exr");
+    EXPECT_EQ(to.getNumber(), "0003");
+}
