@@ -3,6 +3,7 @@
 #include "Listing.h"
 
 #include "tl/FileSystem.h"
+#include "tl/Json.h"
 #include "tl/String.h"
 
 #include <nlohmann/json.hpp>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <exception>
 #include <string_view>
 #include <system_error>
@@ -53,26 +53,6 @@ namespace tl
             json["Hidden"] = value.hidden;
         }
 
-        namespace
-        {
-            // The JSON library converts a floating number to an integer with
-            // a plain cast, undefined beyond the integer's range; such a
-            // number is the library's own overflow error instead.
-            uint64_t readSize(const nlohmann::json& json)
-            {
-                if (json.is_number_float())
-                {
-                    const double value = std::trunc(json.get<double>());
-                    if (!(value >= 0.0 && value < 18446744073709551616.0))
-                    {
-                        throw nlohmann::json::out_of_range::create(
-                            406, "number overflow converting " + json.dump(), &json);
-                    }
-                }
-                return json.get<uint64_t>();
-            }
-        }
-
         void from_json(const nlohmann::json& json, DirListOptions& value)
         {
             // An unknown sort label keeps the key that was there.
@@ -84,7 +64,7 @@ namespace tl
             json.at("Seq").get_to(value.seq);
             json.at("SeqExts").get_to(value.seqExts);
             json.at("SeqNegative").get_to(value.seqNegative);
-            value.seqMaxDigits = static_cast<size_t>(readSize(json.at("SeqMaxDigits")));
+            value.seqMaxDigits = tl::json::getInteger<size_t>(json.at("SeqMaxDigits"));
             json.at("Hidden").get_to(value.hidden);
         }
 

@@ -1,33 +1,14 @@
 #include "tl/Path.h"
 
+#include "tl/Json.h"
+
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 
 namespace tl
 {
     namespace file
     {
-        namespace
-        {
-            // The JSON library turns a floating number into a size with a
-            // plain cast, undefined beyond the size's range; such a number
-            // is the library's own overflow error instead.
-            size_t readDigits(const nlohmann::json& json)
-            {
-                if (json.is_number_float())
-                {
-                    const double value = std::trunc(json.get<double>());
-                    if (!(value >= 0.0 && value < 18446744073709551616.0))
-                    {
-                        throw nlohmann::json::out_of_range::create(
-                            406, "number overflow converting " + json.dump(), &json);
-                    }
-                }
-                return json.get<size_t>();
-            }
-        }
-
         void to_json(nlohmann::json& json, const PathOptions& value)
         {
             json["SeqNegative"] = value.seqNegative;
@@ -37,7 +18,7 @@ namespace tl
         void from_json(const nlohmann::json& json, PathOptions& value)
         {
             json.at("SeqNegative").get_to(value.seqNegative);
-            value.seqMaxDigits = readDigits(json.at("SeqMaxDigits"));
+            value.seqMaxDigits = tl::json::getInteger<size_t>(json.at("SeqMaxDigits"));
         }
 
         void to_json(nlohmann::json& json, const Path& value)
@@ -59,7 +40,7 @@ namespace tl
             {
                 const auto& o = json.at("options");
                 options.seqNegative = o.at("SeqNegative").get<bool>();
-                options.seqMaxDigits = readDigits(o.at("SeqMaxDigits"));
+                options.seqMaxDigits = tl::json::getInteger<size_t>(o.at("SeqMaxDigits"));
             }
             value = Path(text, options);
 

@@ -1,6 +1,7 @@
 #include "tl/Range.h"
 
 #include "tl/Error.h"
+#include "tl/Json.h"
 #include "tl/String.h"
 
 #include <nlohmann/json.hpp>
@@ -31,26 +32,13 @@ namespace tl
                 }
             }
 
-            // The JSON library converts a floating number to an integer with a
-            // plain cast, which is undefined beyond the integer's range; such a
-            // number is reported as the library's own overflow error instead.
             template <typename T>
             T readJsonEnd(const nlohmann::json& json, size_t index)
             {
                 const nlohmann::json& element = json.at(index);
                 if constexpr (std::is_integral_v<T>)
                 {
-                    if (element.is_number_float())
-                    {
-                        const double upper = std::ldexp(1.0, std::numeric_limits<T>::digits);
-                        const double lower = std::is_signed_v<T> ? -upper : 0.0;
-                        const double value = std::trunc(element.get<double>());
-                        if (!(value >= lower && value < upper))
-                        {
-                            throw nlohmann::json::out_of_range::create(
-                                406, "number overflow converting " + element.dump(), &element);
-                        }
-                    }
+                    return tl::json::getInteger<T>(element);
                 }
                 return element.get<T>();
             }
