@@ -82,6 +82,10 @@ VkSampler createSampler(VkDevice device, VkFilter magFilter, VkFilter minFilter,
                         VkSamplerAddressMode addressModeU, VkSamplerAddressMode addressModeV,
                         VkSamplerAddressMode addressModeW);
 
+// A copy between a box of an image's colour layer (mip level 0, layer 0) and a
+// buffer that holds its texels tightly packed from offset 0.
+VkBufferImageCopy vk_color_copy_region(VkOffset3D offset, VkExtent3D extent);
+
 // Copies width x height x depth texels of size_of_format * componentSize bytes
 // each into an image that is already in TRANSFER_DST_OPTIMAL layout.
 void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <string_view>
 #include <system_error>
 
 namespace tl
@@ -130,12 +129,6 @@ namespace tl
                 return out;
             }
 
-            bool hasExtension(const Path& path, const std::vector<std::string>& extensions)
-            {
-                const std::string extension = string::toLower(path.getExtension());
-                return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
-            }
-
             void walk(
                 const std::filesystem::path& folder,
                 const DirListOptions& options,
@@ -171,7 +164,7 @@ namespace tl
                     {
                         continue;
                     }
-                    if (!status.isDir && !options.filterExt.empty() && !hasExtension(path, options.filterExt))
+                    if (!status.isDir && !path.testExt(options.filterExt))
                     {
                         continue;
                     }
@@ -237,16 +230,7 @@ namespace tl
             }
 
             const auto isDir = [](const DirEntry& entry) { return entry.isDir; };
-            const auto sortBy = [&](auto key)
-            {
-                std::vector<decltype(key(out.front()))> keys;
-                keys.reserve(out.size());
-                for (const auto& entry : out)
-                {
-                    keys.push_back(key(entry));
-                }
-                listing::sort(out, &keys, options.sortReverse, true, isDir);
-            };
+            const auto sortBy = [&](auto key) { listing::sortBy(out, key, options.sortReverse, true, isDir); };
             switch (options.sort)
             {
             case DirListSort::Name:

@@ -245,16 +245,7 @@ namespace tl
             const auto isDir = [](const FileInfo& info) { return info.getType() == Type::Directory; };
             const bool reverse = options.sortReverse;
             const bool directoriesFirst = options.sortDirectoriesFirst;
-            const auto sortBy = [&](auto key)
-            {
-                std::vector<decltype(key(out.front()))> keys;
-                keys.reserve(out.size());
-                for (const auto& info : out)
-                {
-                    keys.push_back(key(info));
-                }
-                listing::sort(out, &keys, reverse, directoriesFirst, isDir);
-            };
+            const auto sortBy = [&](auto key) { listing::sortBy(out, key, reverse, directoriesFirst, isDir); };
             switch (options.sort)
             {
             case ListSort::Name:

@@ -127,6 +127,19 @@ namespace tl
                 }
                 entries.swap(sorted);
             }
+
+            //! sort() by the key that `key` gives each entry.
+            template <typename Entry, typename Key, typename IsDir>
+            void sortBy(std::vector<Entry>& entries, Key key, bool reverse, bool directoriesFirst, IsDir isDir)
+            {
+                std::vector<decltype(key(entries.front()))> keys;
+                keys.reserve(entries.size());
+                for (const auto& entry : entries)
+                {
+                    keys.push_back(key(entry));
+                }
+                sort(entries, &keys, reverse, directoriesFirst, isDir);
+            }
         }
     }
 }

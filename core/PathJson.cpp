@@ -38,9 +38,7 @@ namespace tl
             PathOptions options;
             if (json.contains("options"))
             {
-                const auto& o = json.at("options");
-                options.seqNegative = o.at("SeqNegative").get<bool>();
-                options.seqMaxDigits = tl::json::getInteger<size_t>(o.at("SeqMaxDigits"));
+                from_json(json.at("options"), options);
             }
             value = Path(text, options);
 

@@ -24,7 +24,8 @@ namespace tl
                     std::filesystem::absolute(toFileSystem(directory));
             }
 
-            bool isFolder(const std::filesystem::path& folder)
+            // Found with a known status; a file found here simply lists nothing.
+            bool folderFound(const std::filesystem::path& folder)
             {
                 std::error_code ec;
                 const auto status = std::filesystem::status(folder, ec);
@@ -70,7 +71,7 @@ namespace tl
                 return {};
             }
             const std::filesystem::path folder = getFolder(path);
-            if (!isFolder(folder))
+            if (!folderFound(folder))
             {
                 return {};
             }
@@ -99,7 +100,7 @@ namespace tl
                 return out;
             }
             const std::filesystem::path folder = getFolder(path);
-            if (!isFolder(folder))
+            if (!folderFound(folder))
             {
                 return out;
             }

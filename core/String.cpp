@@ -106,6 +106,18 @@ namespace tl
                 return i;
             }
 
+            // Steps over a leading '-' or '+' of a non-empty range; true for '-'.
+            inline bool takeSign(const char*& text, size_t& length)
+            {
+                const bool negative = '-' == text[0];
+                if (negative || '+' == text[0])
+                {
+                    ++text;
+                    --length;
+                }
+                return negative;
+            }
+
             template <typename T>
             void readSigned(const char* text, size_t length, T& out)
             {
@@ -115,13 +127,7 @@ namespace tl
                 {
                     return;
                 }
-                bool negative = false;
-                if ('-' == text[0] || '+' == text[0])
-                {
-                    negative = '-' == text[0];
-                    ++text;
-                    --length;
-                }
+                const bool negative = takeSign(text, length);
                 U sum = static_cast<U>(digitSum(text, digitsLength(text, length)));
                 if (negative)
                 {
@@ -138,13 +144,7 @@ namespace tl
                 {
                     return 0;
                 }
-                bool negative = false;
-                if ('-' == text[0] || '+' == text[0])
-                {
-                    negative = '-' == text[0];
-                    ++text;
-                    --length;
-                }
+                const bool negative = takeSign(text, length);
                 length = digitsLength(text, length);
                 const size_t maxDigits = 17;
                 int64_t value = 0;
@@ -291,13 +291,7 @@ namespace tl
             {
                 return;
             }
-            bool negative = false;
-            if ('-' == text[0] || '+' == text[0])
-            {
-                negative = '-' == text[0];
-                ++text;
-                --length;
-            }
+            const bool negative = takeSign(text, length);
 
             int64_t exponent = 0;
             for (size_t i = length; i > 0; --i)

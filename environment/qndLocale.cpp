@@ -23,10 +23,12 @@ namespace qnd
         // Cuts an identifier the way a 64-byte conversion buffer would.
         const size_t kMaxIdentifier = 63;
 
-        std::string languageCode()
+        // A non-empty LANGUAGE_CODE overrides every other choice; null when
+        // there is none.
+        const char* languageCode()
         {
             const char* code = fl_getenv("LANGUAGE_CODE");
-            return code ? code : "";
+            return code && *code ? code : nullptr;
         }
 
         void applyLanguage(const std::string& language)
@@ -68,12 +70,9 @@ namespace qnd
 
     void initLocale(const char*& locale)
     {
-        if (const char* code = fl_getenv("LANGUAGE_CODE"))
+        if (const char* code = languageCode())
         {
-            if (*code)
-            {
-                locale = code;
-            }
+            locale = code;
         }
         applyLanguage(locale);
     }
@@ -83,10 +82,6 @@ namespace qnd
         ::setenv("LC_CTYPE", platform::kUtf8CharacterType, 1);
 
         std::string language = getDefaultLocale();
-        if (language.empty())
-        {
-            language = kFallbackLocale;
-        }
 
         Fl_Preferences prefs(prefspath().c_str(), "lumbrin", "quindle");
         Fl_Preferences ui(prefs, "ui");
@@ -97,8 +92,7 @@ namespace qnd
             language = preferred;
         }
 
-        const std::string code = languageCode();
-        if (!code.empty())
+        if (const char* code = languageCode())
         {
             language = code;
         }

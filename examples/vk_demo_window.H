@@ -126,29 +126,13 @@ public:
     ++frames_drawn;
   }
 
-private:
-  VkPipelineLayout m_layout = VK_NULL_HANDLE;
-
-  VkShaderModule make_module(const uint32_t* code, size_t size) {
-    VkShaderModuleCreateInfo info = {};
-    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    info.codeSize = size;
-    info.pCode = code;
-    VkShaderModule module = VK_NULL_HANDLE;
-    vkCreateShaderModule(m_vk_device, &info, nullptr, &module);
-    return module;
-  }
-
-  void make_pipeline() {
-    VkPushConstantRange push = {VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(triangle_color)};
-    VkPipelineLayoutCreateInfo layout = {};
-    layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-    layout.pushConstantRangeCount = 1;
-    layout.pPushConstantRanges = &push;
-    if (vkCreatePipelineLayout(m_vk_device, &layout, nullptr, &m_layout) != VK_SUCCESS) return;
-
-    VkShaderModule vert = make_module(vk_demo_vert_spv, sizeof(vk_demo_vert_spv));
-    VkShaderModule frag = make_module(vk_demo_frag_spv, sizeof(vk_demo_frag_spv));
+  // The pipeline that draws the triangle from a vertex and a fragment stage:
+  // positions come from the vertex shader (no vertex input), viewport and
+  // scissor are dynamic, nothing is culled or blended, and the depth test is on
+  // when the render pass has a depth attachment. A null handle when refused.
+  static VkPipeline create_pipeline(VkDevice device, VkPipelineCache cache, VkRenderPass render_pass,
+                                    VkPipelineLayout layout, VkShaderModule vert, VkShaderModule frag,
+                                    bool depth_test) {
     VkPipelineShaderStageCreateInfo stages[2] = {};
     stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -178,8 +162,8 @@ private:
     multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
     VkPipelineDepthStencilStateCreateInfo depth = {};
     depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    depth.depthTestEnable = has_depth() ? VK_TRUE : VK_FALSE;
-    depth.depthWriteEnable = has_depth() ? VK_TRUE : VK_FALSE;
+    depth.depthTestEnable = VK_TRUE;
+    depth.depthWriteEnable = VK_TRUE;
     depth.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
     VkPipelineColorBlendAttachmentState blend_att = {};
     blend_att.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
@@ -203,13 +187,41 @@ private:
     info.pViewportState = &viewport;
     info.pRasterizationState = &raster;
     info.pMultisampleState = &multisample;
-    info.pDepthStencilState = has_depth() ? &depth : nullptr;
+    info.pDepthStencilState = depth_test ? &depth : nullptr;
     info.pColorBlendState = &blend;
     info.pDynamicState = &dynamic;
-    info.layout = m_layout;
-    info.renderPass = m_renderPass;
-    if (vkCreateGraphicsPipelines(m_vk_device, m_pipeline_cache, 1, &info, nullptr, &m_pipeline) != VK_SUCCESS)
-      m_pipeline = VK_NULL_HANDLE;
+    info.layout = layout;
+    info.renderPass = render_pass;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (vkCreateGraphicsPipelines(device, cache, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
+      pipeline = VK_NULL_HANDLE;
+    return pipeline;
+  }
+
+private:
+  VkPipelineLayout m_layout = VK_NULL_HANDLE;
+
+  VkShaderModule make_module(const uint32_t* code, size_t size) {
+    VkShaderModuleCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = size;
+    info.pCode = code;
+    VkShaderModule module = VK_NULL_HANDLE;
+    vkCreateShaderModule(m_vk_device, &info, nullptr, &module);
+    return module;
+  }
+
+  void make_pipeline() {
+    VkPushConstantRange push = {VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(triangle_color)};
+    VkPipelineLayoutCreateInfo layout = {};
+    layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    layout.pushConstantRangeCount = 1;
+    layout.pPushConstantRanges = &push;
+    if (vkCreatePipelineLayout(m_vk_device, &layout, nullptr, &m_layout) != VK_SUCCESS) return;
+
+    VkShaderModule vert = make_module(vk_demo_vert_spv, sizeof(vk_demo_vert_spv));
+    VkShaderModule frag = make_module(vk_demo_frag_spv, sizeof(vk_demo_frag_spv));
+    m_pipeline = create_pipeline(m_vk_device, m_pipeline_cache, m_renderPass, m_layout, vert, frag, has_depth());
     vkDestroyShaderModule(m_vk_device, vert, nullptr);
     vkDestroyShaderModule(m_vk_device, frag, nullptr);
   }

@@ -16,18 +16,19 @@
     if ((win)->m_verbose) fprintf(stderr, __VA_ARGS__); \
   } while (0)
 
-// Number of frames in flight: the window's wish, at least one.
-uint32_t fl_vk_frames_in_flight(Fl_Vk_Window* win);
-
-// Frees each frame's command buffer, semaphore and fence (the entries stay).
-void fl_vk_release_frame_objects(Fl_Vk_Window* win);
-
 // Sizes m_frames and creates what each frame lacks. On failure prints the failed
 // call (the semaphore's with `semaphore_message`) and returns false.
 bool fl_vk_create_frame_objects(Fl_Vk_Window* win, const char* semaphore_message);
 
-// Creates the window's command pool; on failure prints the failed call and returns false.
-bool fl_vk_create_command_pool(Fl_Vk_Window* win);
+// Starts the frames afresh before a (re)build: frees the frame objects and resets
+// the command pool, or creates the pool when there is none yet (false when that
+// fails). The caller has waited for the device when there is a pool.
+bool fl_vk_reset_command_pool(Fl_Vk_Window* win);
+
+// Sets m_swapchainImageCount from the prepared images: the off-screen images of a
+// headless window, else the swapchain's. Prints the failed call and returns false
+// when the swapchain has none.
+bool fl_vk_count_swapchain_images(Fl_Vk_Window* win);
 
 // Asks the toolkit to draw the window again soon. The toolkit clears a window's
 // damage after flush(), and flush() asks again only while a rebuild is pending,

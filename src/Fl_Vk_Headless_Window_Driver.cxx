@@ -102,16 +102,7 @@ Fl_RGB_Image* Fl_Vk_Headless_Window_Driver::capture_vk_rectangle(int x, int y, i
   prefer_huge_pages(data, size_t(size));
 
   VkCommandBuffer cmd = beginSingleTimeCommands(device, win->m_cmd_pool);
-  VkBufferImageCopy region = {};
-  region.bufferOffset = 0;
-  region.bufferRowLength = 0;
-  region.bufferImageHeight = 0;
-  region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
-  region.imageSubresource.mipLevel = 0;
-  region.imageSubresource.baseArrayLayer = 0;
-  region.imageSubresource.layerCount = 1;
-  region.imageOffset = {x, y, 0};
-  region.imageExtent = {uint32_t(w), uint32_t(h), 1};
+  const VkBufferImageCopy region = vk_color_copy_region({x, y, 0}, {uint32_t(w), uint32_t(h), 1});
   vkCmdCopyImageToBuffer(cmd, target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging, 1,
                          &region);
   // The host reads the copy once the queue is idle.

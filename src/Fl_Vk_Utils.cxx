@@ -223,6 +223,20 @@ VkSampler createSampler(VkDevice device, VkFilter magFilter, VkFilter minFilter,
   return sampler;
 }
 
+VkBufferImageCopy vk_color_copy_region(VkOffset3D offset, VkExtent3D extent) {
+  VkBufferImageCopy region = {};
+  region.bufferOffset = 0;
+  region.bufferRowLength = 0;
+  region.bufferImageHeight = 0;
+  region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+  region.imageSubresource.mipLevel = 0;
+  region.imageSubresource.baseArrayLayer = 0;
+  region.imageSubresource.layerCount = 1;
+  region.imageOffset = offset;
+  region.imageExtent = extent;
+  return region;
+}
+
 // --- memory ------------------------------------------------------------------
 
 uint32_t vk_find_memory_type(const VkPhysicalDeviceMemoryProperties& props,
@@ -260,20 +274,31 @@ uint32_t findMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeFilter,
   return i;
 }
 
+// Memory for an object with these requirements, of a type with every required
+// flag (findMemoryType throws when there is none: a staging buffer that is not
+// host visible, say, would make the caller's mapping or copy fail later,
+// silently). Throws `failure` when the allocation itself fails.
+static VkDeviceMemory allocate_memory(VkDevice device, VkPhysicalDevice physicalDevice,
+                                      const VkMemoryRequirements& requirements,
+                                      VkMemoryPropertyFlags properties, const char* failure) {
+  VkMemoryAllocateInfo allocInfo = {};
+  allocInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+  allocInfo.allocationSize = requirements.size;
+  allocInfo.memoryTypeIndex =
+      findMemoryType(physicalDevice, requirements.memoryTypeBits, properties);
+
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  if (vkAllocateMemory(device, &allocInfo, nullptr, &memory) != VK_SUCCESS)
+    throw std::runtime_error(failure);
+  return memory;
+}
+
 VkDeviceMemory allocateAndBindImageMemory(VkDevice device, VkPhysicalDevice physicalDevice,
                                           VkImage image, VkMemoryPropertyFlags properties) {
   VkMemoryRequirements memRequirements;
   vkGetImageMemoryRequirements(device, image, &memRequirements);
-
-  VkMemoryAllocateInfo allocInfo = {};
-  allocInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-  allocInfo.allocationSize = memRequirements.size;
-  allocInfo.memoryTypeIndex =
-      findMemoryType(physicalDevice, memRequirements.memoryTypeBits, properties);
-
-  VkDeviceMemory imageMemory = VK_NULL_HANDLE;
-  if (vkAllocateMemory(device, &allocInfo, nullptr, &imageMemory) != VK_SUCCESS)
-    throw std::runtime_error("Failed to allocate image memory");
+  VkDeviceMemory imageMemory = allocate_memory(device, physicalDevice, memRequirements, properties,
+                                               "Failed to allocate image memory");
 
   // Memory that is not bound is of no use to the caller, who never receives it.
   if (vkBindImageMemory(device, image, imageMemory, 0) != VK_SUCCESS) {
@@ -296,17 +321,8 @@ void createBuffer(VkDevice device, VkPhysicalDevice physicalDevice, VkDeviceSize
 
   VkMemoryRequirements memRequirements;
   vkGetBufferMemoryRequirements(device, buffer, &memRequirements);
-
-  // A type without the required flags (a staging buffer that is not host
-  // visible, say) would make the caller's mapping or copy fail later, silently.
-  VkMemoryAllocateInfo allocInfo = {};
-  allocInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-  allocInfo.allocationSize = memRequirements.size;
-  allocInfo.memoryTypeIndex =
-      findMemoryType(physicalDevice, memRequirements.memoryTypeBits, properties);
-
-  if (vkAllocateMemory(device, &allocInfo, nullptr, &bufferMemory) != VK_SUCCESS)
-    throw std::runtime_error("Failed to allocate buffer memory");
+  bufferMemory = allocate_memory(device, physicalDevice, memRequirements, properties,
+                                 "Failed to allocate buffer memory");
 
   if (vkBindBufferMemory(device, buffer, bufferMemory, 0) != VK_SUCCESS)
     throw std::runtime_error("Failed to bind buffer memory");
@@ -335,16 +351,7 @@ void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
     vkUnmapMemory(device, stagingMemory);
 
     VkCommandBuffer cmd = beginSingleTimeCommands(device, commandPool);
-    VkBufferImageCopy region = {};
-    region.bufferOffset = 0;
-    region.bufferRowLength = 0;
-    region.bufferImageHeight = 0;
-    region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
-    region.imageSubresource.mipLevel = 0;
-    region.imageSubresource.baseArrayLayer = 0;
-    region.imageSubresource.layerCount = 1;
-    region.imageOffset = {0, 0, 0};
-    region.imageExtent = {width, height, depth};
+    const VkBufferImageCopy region = vk_color_copy_region({0, 0, 0}, {width, height, depth});
     vkCmdCopyBufferToImage(cmd, stagingBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                            &region);
     endSingleTimeCommands(cmd, device, commandPool, queue);

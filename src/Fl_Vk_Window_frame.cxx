@@ -138,7 +138,7 @@ bool Fl_Vk_Window::vk_draw_begin() {
   snprintf(name, sizeof(name), "%s Main Command Buffer", label() ? label() : "(unknown)");
   vk_set_object_name(m_vk_device, VK_OBJECT_TYPE_COMMAND_BUFFER, reinterpret_cast<uint64_t>(cmd), name);
 
-  if (m_mode & 0x30) {
+  if (fl_vk_mode_wants_depth(m_mode)) {
     VkImageMemoryBarrier barrier{};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcAccessMask = 0;
@@ -169,7 +169,7 @@ void Fl_Vk_Window::begin_render_pass(VkCommandBuffer cmd) {
   info.renderPass = m_renderPass;
   info.framebuffer = m_buffers[m_current_buffer].framebuffer;
   info.renderArea = {{0, 0}, {static_cast<uint32_t>(pixel_w()), static_cast<uint32_t>(pixel_h())}};
-  info.clearValueCount = (m_mode & 0x30) ? 2 : 1;
+  info.clearValueCount = fl_vk_mode_wants_depth(m_mode) ? 2 : 1;
   info.pClearValues = clear;
   vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);
   m_in_render_pass = true;
@@ -323,10 +323,7 @@ void Fl_Vk_Window::recreate_swapchain() {
     }
   }
 
-  if (m_cmd_pool) {
-    fl_vk_release_frame_objects(this);
-    vkResetCommandPool(m_vk_device, m_cmd_pool, VK_COMMAND_POOL_RESET_RELEASE_RESOURCES_BIT);
-  } else if (!fl_vk_create_command_pool(this)) {
+  if (!fl_vk_reset_command_pool(this)) {
     m_swapchain_needs_recreation = true;
     return;
   }
@@ -344,20 +341,12 @@ void Fl_Vk_Window::recreate_swapchain() {
     return;
   }
 
-  if (headless) {
-    m_swapchainImageCount = static_cast<uint32_t>(m_buffers.size());
-  } else {
-    uint32_t count = 0;
-    const VkResult r = vkGetSwapchainImagesKHR(m_vk_device, m_swapchain, &count, nullptr);
-    if (r != VK_SUCCESS || count == 0) {
-      fprintf(stderr, "vkGetSwapchainImagesKHR failed: %s\n", string_VkResult(r));
-      wait_device();
-      driver->destroy_resources();
-      m_swapchain = VK_NULL_HANDLE;
-      m_swapchain_needs_recreation = true;
-      return;
-    }
-    m_swapchainImageCount = count;
+  if (!fl_vk_count_swapchain_images(this)) {
+    wait_device();
+    driver->destroy_resources();
+    m_swapchain = VK_NULL_HANDLE;
+    m_swapchain_needs_recreation = true;
+    return;
   }
 
   if (!fl_vk_create_frame_objects(this, "vkCreateSemaphore (imageAcquired) failed: %s\n")) {

@@ -21,9 +21,11 @@
 
 // ---- frame objects, shared with the frame cycle ----------------------------
 
-uint32_t fl_vk_frames_in_flight(Fl_Vk_Window* win) { return std::max<uint32_t>(1u, win->get_max_frames_in_flight()); }
+// Number of frames in flight: the window's wish, at least one.
+static uint32_t fl_vk_frames_in_flight(Fl_Vk_Window* win) { return std::max<uint32_t>(1u, win->get_max_frames_in_flight()); }
 
-void fl_vk_release_frame_objects(Fl_Vk_Window* win) {
+// Frees each frame's command buffer, semaphore and fence (the entries stay).
+static void fl_vk_release_frame_objects(Fl_Vk_Window* win) {
   for (Fl_Vk_Window::FrameData& f : win->m_frames) {
     if (f.cmd) {
       vkFreeCommandBuffers(win->m_vk_device, win->m_cmd_pool, 1, &f.cmd);
@@ -79,7 +81,8 @@ bool fl_vk_create_frame_objects(Fl_Vk_Window* win, const char* semaphore_message
   return true;
 }
 
-bool fl_vk_create_command_pool(Fl_Vk_Window* win) {
+// Creates the window's command pool; on failure prints the failed call and returns false.
+static bool fl_vk_create_command_pool(Fl_Vk_Window* win) {
   VkCommandPoolCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
@@ -90,6 +93,28 @@ bool fl_vk_create_command_pool(Fl_Vk_Window* win) {
     fprintf(stderr, "vkCreateCommandPool failed: %s\n", string_VkResult(r));
     return false;
   }
+  return true;
+}
+
+bool fl_vk_reset_command_pool(Fl_Vk_Window* win) {
+  if (!win->m_cmd_pool) return fl_vk_create_command_pool(win);
+  fl_vk_release_frame_objects(win);
+  vkResetCommandPool(win->m_vk_device, win->m_cmd_pool, VK_COMMAND_POOL_RESET_RELEASE_RESOURCES_BIT);
+  return true;
+}
+
+bool fl_vk_count_swapchain_images(Fl_Vk_Window* win) {
+  if (win->pVkWindowDriver->is_headless()) {
+    win->m_swapchainImageCount = static_cast<uint32_t>(win->m_buffers.size());
+    return true;
+  }
+  uint32_t count = 0;
+  const VkResult r = vkGetSwapchainImagesKHR(win->m_vk_device, win->m_swapchain, &count, nullptr);
+  if (r != VK_SUCCESS || count == 0) {
+    fprintf(stderr, "vkGetSwapchainImagesKHR failed: %s\n", string_VkResult(r));
+    return false;
+  }
+  win->m_swapchainImageCount = count;
   return true;
 }
 
@@ -162,12 +187,8 @@ void Fl_Vk_Window::init_vulkan() {
     return;
   }
 
-  if (m_cmd_pool) {
-    // A retried set-up: reuse the pool, starting its frames afresh.
-    wait_device();
-    fl_vk_release_frame_objects(this);
-    vkResetCommandPool(m_vk_device, m_cmd_pool, VK_COMMAND_POOL_RESET_RELEASE_RESOURCES_BIT);
-  } else if (!fl_vk_create_command_pool(this)) {
+  if (m_cmd_pool) wait_device();  // a retried set-up reuses the pool, starting its frames afresh
+  if (!fl_vk_reset_command_pool(this)) {
     fail_setup(this);
     return;
   }
@@ -182,17 +203,9 @@ void Fl_Vk_Window::init_vulkan() {
     return;
   }
 
-  if (driver->is_headless()) {
-    m_swapchainImageCount = static_cast<uint32_t>(m_buffers.size());
-  } else {
-    uint32_t count = 0;
-    const VkResult r = vkGetSwapchainImagesKHR(m_vk_device, m_swapchain, &count, nullptr);
-    if (r != VK_SUCCESS || count == 0) {
-      fprintf(stderr, "vkGetSwapchainImagesKHR failed: %s\n", string_VkResult(r));
-      fail_setup(this);
-      return;
-    }
-    m_swapchainImageCount = count;
+  if (!fl_vk_count_swapchain_images(this)) {
+    fail_setup(this);
+    return;
   }
 
   if (!fl_vk_create_frame_objects(this, "vkCreateSemaphore failed: %s\n")) {

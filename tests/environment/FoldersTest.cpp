@@ -44,6 +44,28 @@ namespace
         return value ? EnvValue(expand(*value, folder)) : std::nullopt;
     }
 
+    // A value read from two variables in turn: each case sets or unsets both.
+    struct TwoVariables
+    {
+        const char* name;
+        EnvValue first;
+        EnvValue second;
+        std::string expected;
+    };
+
+    void expectFromTwoVariables(
+        const char* first, const char* second, std::string (*read)(), const std::vector<TwoVariables>& cases)
+    {
+        EnvGuard guard(kFolderVariables);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            EnvGuard::set(first, c.first);
+            EnvGuard::set(second, c.second);
+            EXPECT_EQ(read(), c.expected);
+        }
+    }
+
     // What the temporary folder comes to when no variable is usable.
     std::string systemTmp()
     {
@@ -81,28 +103,13 @@ namespace
 
 TEST(QndFolders, UserName)
 {
-    struct Case
-    {
-        const char* name;
-        EnvValue user;
-        EnvValue username;
-        std::string expected;
-    };
-    const Case cases[] = {
+    expectFromTwoVariables("USER", "USERNAME", qnd::username, {
         {"USER wins", "ann", "bob", "ann"},
         {"empty USER counts", "", "bob", ""},
         {"USERNAME next", std::nullopt, "bob", "bob"},
         {"empty USERNAME counts", std::nullopt, "", ""},
         {"neither", std::nullopt, std::nullopt, "Unknown"},
-    };
-    EnvGuard guard(kFolderVariables);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        EnvGuard::set("USER", c.user);
-        EnvGuard::set("USERNAME", c.username);
-        EXPECT_EQ(qnd::username(), c.expected);
-    }
+    });
 }
 
 TEST_F(QndFolderTree, TmpPath)
@@ -235,29 +242,14 @@ TEST_F(QndFolderTree, UnsearchableFolderIsNoFolder)
 
 TEST(QndFolders, StudioPath)
 {
-    struct Case
-    {
-        const char* name;
-        EnvValue quindle;
-        EnvValue studio;
-        std::string expected;
-    };
-    const Case cases[] = {
+    expectFromTwoVariables("QUINDLE_STUDIOPATH", "STUDIOPATH", qnd::studiopath, {
         {"QUINDLE_STUDIOPATH wins", "/studio", "/other", "/studio/.lumbrin/"},
         {"empty QUINDLE_STUDIOPATH skipped", "", "/other", "/other/.lumbrin/"},
         {"STUDIOPATH alone", std::nullopt, "/other", "/other/.lumbrin/"},
         {"trailing slash kept", "/data/", std::nullopt, "/data//.lumbrin/"},
         {"both empty", "", "", ""},
         {"neither", std::nullopt, std::nullopt, ""},
-    };
-    EnvGuard guard(kFolderVariables);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        EnvGuard::set("QUINDLE_STUDIOPATH", c.quindle);
-        EnvGuard::set("STUDIOPATH", c.studio);
-        EXPECT_EQ(qnd::studiopath(), c.expected);
-    }
+    });
 }
 
 TEST_F(QndFolderTree, IsReadable)

@@ -268,15 +268,7 @@ TEST(DirList, Filters)
 
 TEST(DirList, Sequences)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> files;
-        std::vector<std::string> folders;
-        std::function<void(DirListOptions&)> options;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
+    const std::vector<FolderCase<DirListOptions> > cases = {
         { "members make one entry",
           { "a.0001.exr", "a.0002.exr", "a.0003.exr" }, {}, nullptr,
           { "a.0001.exr[1-3]" } },
@@ -303,25 +295,7 @@ TEST(DirList, Sequences)
           { "m.0001.exr", "m.0002.exr" }, {}, [](DirListOptions& o) { o.seqMaxDigits = 3; },
           { "m.0001.exr", "m.0002.exr" } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        Folder folder;
-        for (const auto& name : c.files)
-        {
-            folder.file(name);
-        }
-        for (const auto& name : c.folders)
-        {
-            folder.folder(name);
-        }
-        DirListOptions options;
-        if (c.options)
-        {
-            c.options(options);
-        }
-        EXPECT_EQ(listNames(folder, options), c.names);
-    }
+    expectListed(cases, listNames);
 }
 
 TEST(DirList, SequenceSizeAndTime)

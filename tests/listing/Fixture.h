@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 // A temporary folder tree whose entries the tests shape one by one: sizes,
 // modification times and rights of files, folders, links and pipes.
@@ -43,6 +45,19 @@ public:
         setTime(name, time);
     }
 
+    //! Empty files, then folders, with the default time.
+    void fill(const std::vector<std::string>& files, const std::vector<std::string>& folders) const
+    {
+        for (const auto& name : files)
+        {
+            file(name);
+        }
+        for (const auto& name : folders)
+        {
+            folder(name);
+        }
+    }
+
     void link(const std::string& name, const std::string& target) const
     {
         ASSERT_EQ(::symlink(target.c_str(), at(name).c_str()), 0) << name;
@@ -65,6 +80,36 @@ public:
 private:
     tl::file::TmpDir _tmp;
 };
+
+//! A folder of empty files and folders, what the case changes in the
+//! default options, and the names the listing then gives.
+template <typename Options>
+struct FolderCase
+{
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    std::function<void(Options&)> options;
+    std::vector<std::string> names;
+};
+
+//! Lists a fresh folder for each case with `listNames(folder, options)`.
+template <typename Options, typename ListNames>
+void expectListed(const std::vector<FolderCase<Options> >& cases, ListNames listNames)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        folder.fill(c.files, c.folders);
+        Options options;
+        if (c.options)
+        {
+            c.options(options);
+        }
+        EXPECT_EQ(listNames(folder, options), c.names);
+    }
+}
 
 //! Runs the body with the current folder changed, and changes it back.
 class CurrentFolder

@@ -241,15 +241,7 @@ TEST(List, HundredFramesMakeOneEntry)
 
 TEST(List, Grouping)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> files;
-        std::vector<std::string> folders;
-        std::function<void(ListOptions&)> options;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
+    const std::vector<FolderCase<ListOptions> > cases = {
         { "four digits reach the padding, three do not",
           { "a.0999.exr", "a.1000.exr", "a.999.exr" }, {}, nullptr,
           { "a.0999.exr[999-1000]", "a.999.exr[999]" } },
@@ -288,25 +280,7 @@ TEST(List, Grouping)
           { "q?x.0001.exr", "q?x.0002.exr" }, {}, nullptr,
           { "q?x.0001.exr", "q?x.0002.exr" } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        Folder folder;
-        for (const auto& name : c.files)
-        {
-            folder.file(name);
-        }
-        for (const auto& name : c.folders)
-        {
-            folder.folder(name);
-        }
-        ListOptions options;
-        if (c.options)
-        {
-            c.options(options);
-        }
-        EXPECT_EQ(listNames(folder, options), c.names);
-    }
+    expectListed(cases, listNames);
 }
 
 TEST(List, UnreadableEntriesAreListedOnTheirOwnTerms)

@@ -31,10 +31,30 @@ namespace
         return range;
     }
 
+    // A word that holds no range throws and leaves the range as it was.
     template <typename T>
-    std::string show(const Range<T>& range)
+    void expectReadFails(const std::string& text)
     {
-        return write(range);
+        std::istringstream is(text);
+        Range<T> range(7, 8);
+        EXPECT_THROW(is >> range, ParseError);
+        EXPECT_EQ(range, Range<T>(7, 8));
+    }
+
+    // Written at full precision, each range reads back as itself.
+    template <typename T>
+    void expectTextRoundTrips(const std::vector<Range<T> >& ranges)
+    {
+        for (const auto& r : ranges)
+        {
+            SCOPED_TRACE(write(r));
+            std::stringstream ss;
+            ss.precision(std::numeric_limits<T>::max_digits10);
+            ss << r;
+            Range<T> back;
+            ss >> back;
+            EXPECT_EQ(back, r);
+        }
     }
 }
 
@@ -96,7 +116,7 @@ TEST(TextRange, ReadInt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(read<int32_t>(c.text), c.expected) << show(read<int32_t>(c.text));
+        EXPECT_EQ(read<int32_t>(c.text), c.expected) << write(read<int32_t>(c.text));
     }
 }
 
@@ -123,24 +143,9 @@ TEST(TextRange, ReadErrors)
     for (const auto& text : texts)
     {
         SCOPED_TRACE("'" + text + "'");
-        {
-            std::istringstream is(text);
-            IntRange range(7, 8);
-            EXPECT_THROW(is >> range, ParseError);
-            EXPECT_EQ(range, IntRange(7, 8));
-        }
-        {
-            std::istringstream is(text);
-            DoubleRange range(7, 8);
-            EXPECT_THROW(is >> range, ParseError);
-            EXPECT_EQ(range, DoubleRange(7, 8));
-        }
-        {
-            std::istringstream is(text);
-            SizeRange range(7, 8);
-            EXPECT_THROW(is >> range, ParseError);
-            EXPECT_EQ(range, SizeRange(7, 8));
-        }
+        expectReadFails<int32_t>(text);
+        expectReadFails<double>(text);
+        expectReadFails<size_t>(text);
     }
 }
 
@@ -201,50 +206,15 @@ TEST(TextRange, ReadTakesOneWord)
 
 TEST(TextRange, TextRoundTrip)
 {
-    const std::vector<IntRange> ints = {
+    expectTextRoundTrips<int32_t>({
         { 1, 10 }, { -5, 3 }, { -10, -5 }, { 0, 0 }, { -1, -1 },
-        { std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max() } };
-    for (const auto& r : ints)
-    {
-        SCOPED_TRACE(write(r));
-        EXPECT_EQ(read<int32_t>(write(r)), r);
-    }
-    const std::vector<Int64Range> int64s = {
-        { -100000000000LL, -7 }, { std::numeric_limits<int64_t>::min(), 0 } };
-    for (const auto& r : int64s)
-    {
-        SCOPED_TRACE(write(r));
-        EXPECT_EQ(read<int64_t>(write(r)), r);
-    }
-    const std::vector<SizeRange> sizes = { { 0, 1 }, { 5, std::numeric_limits<size_t>::max() } };
-    for (const auto& r : sizes)
-    {
-        SCOPED_TRACE(write(r));
-        EXPECT_EQ(read<size_t>(write(r)), r);
-    }
-    const std::vector<FloatRange> floats = {
-        { .5F, 1.5F }, { -2.5F, -.125F }, { 1e-5F, 1.F }, { -1e-7F, 1e20F }, { -1e30F, -1e-30F } };
-    for (const auto& r : floats)
-    {
-        SCOPED_TRACE(write(r));
-        std::stringstream ss;
-        ss.precision(std::numeric_limits<float>::max_digits10);
-        ss << r;
-        FloatRange back;
-        ss >> back;
-        EXPECT_EQ(back, r);
-    }
-    const std::vector<DoubleRange> doubles = { { -1e-300, 1e300 }, { -0.1, 0.7 } };
-    for (const auto& r : doubles)
-    {
-        SCOPED_TRACE(write(r));
-        std::stringstream ss;
-        ss.precision(std::numeric_limits<double>::max_digits10);
-        ss << r;
-        DoubleRange back;
-        ss >> back;
-        EXPECT_EQ(back, r);
-    }
+        { std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max() } });
+    expectTextRoundTrips<int64_t>({
+        { -100000000000LL, -7 }, { std::numeric_limits<int64_t>::min(), 0 } });
+    expectTextRoundTrips<size_t>({ { 0, 1 }, { 5, std::numeric_limits<size_t>::max() } });
+    expectTextRoundTrips<float>({
+        { .5F, 1.5F }, { -2.5F, -.125F }, { 1e-5F, 1.F }, { -1e-7F, 1e20F }, { -1e30F, -1e-30F } });
+    expectTextRoundTrips<double>({ { -1e-300, 1e300 }, { -0.1, 0.7 } });
 }
 
 TEST(TextRange, JsonWrite)

@@ -7,12 +7,54 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <type_traits>
 
 using namespace tl::string;
 
 namespace
 {
     using Pieces = std::vector<std::string>;
+
+    //! A text and the value a number reader gives for it.
+    template <typename T>
+    struct Read
+    {
+        std::string text;
+        T expected;
+    };
+
+    // Each read starts from 99, so that a value left alone shows. A float
+    // compares exactly where it is 0 or infinite, else to a few ULPs.
+    template <typename T>
+    void expectReads(const std::vector<Read<T> >& cases)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            T out = T(99);
+            fromString(c.text.data(), c.text.size(), out);
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                if (std::isinf(c.expected) || c.expected == T(0))
+                {
+                    EXPECT_EQ(out, c.expected);
+                }
+                else
+                {
+                    EXPECT_FLOAT_EQ(out, c.expected);
+                }
+            }
+            else
+            {
+                EXPECT_EQ(out, c.expected);
+            }
+        }
+
+        // Length 0 reads nothing at all.
+        T out = T(99);
+        fromString(nullptr, 0, out);
+        EXPECT_EQ(out, T(0));
+    }
 }
 
 TEST(TextString, SplitOneSeparator)
@@ -192,12 +234,7 @@ TEST(TextString, BoolLabel)
 
 TEST(TextString, FromStringInt32)
 {
-    struct Case
-    {
-        std::string text;
-        int32_t expected;
-    };
-    const std::vector<Case> cases = {
+    expectReads<int32_t>({
         { "-42", -42 },
         { "+7", 7 },
         { std::string("12\0", 3), 12 },
@@ -208,83 +245,36 @@ TEST(TextString, FromStringInt32)
         { "-2147483648", std::numeric_limits<int32_t>::min() },
         { "-2147483647", -2147483647 },
         { "000123", 123 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        int32_t out = 99;
-        fromString(c.text.data(), c.text.size(), out);
-        EXPECT_EQ(out, c.expected);
-    }
-
-    // Length 0 reads nothing at all.
-    int32_t out = 99;
-    fromString(nullptr, 0, out);
-    EXPECT_EQ(out, 0);
+    });
 }
 
 TEST(TextString, FromStringInt64)
 {
-    struct Case
-    {
-        std::string text;
-        int64_t expected;
-    };
-    const std::vector<Case> cases = {
+    expectReads<int64_t>({
         { "-42", -42 },
         { "+7", 7 },
         { std::string("12\0" "34", 5), 12 },
         { "9223372036854775807", std::numeric_limits<int64_t>::max() },
         { "-9223372036854775808", std::numeric_limits<int64_t>::min() },
         { "4294967296", 4294967296LL },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        int64_t out = 99;
-        fromString(c.text.data(), c.text.size(), out);
-        EXPECT_EQ(out, c.expected);
-    }
-    int64_t out = 99;
-    fromString(nullptr, 0, out);
-    EXPECT_EQ(out, 0);
+    });
 }
 
 TEST(TextString, FromStringSize)
 {
-    struct Case
-    {
-        std::string text;
-        size_t expected;
-    };
-    const std::vector<Case> cases = {
+    expectReads<size_t>({
         { "42", 42 },
         { "18446744073709551615", std::numeric_limits<size_t>::max() },
         // No stop at a NUL: it counts as a digit of value -48.
         { std::string("12\0", 3), 72 },
         { "1a", 59 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        size_t out = 99;
-        fromString(c.text.data(), c.text.size(), out);
-        EXPECT_EQ(out, c.expected);
-    }
-    size_t out = 99;
-    fromString(nullptr, 0, out);
-    EXPECT_EQ(out, 0U);
+    });
 }
 
 TEST(TextString, FromStringFloat)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    struct Case
-    {
-        std::string text;
-        float expected;
-    };
-    const std::vector<Case> cases = {
+    expectReads<float>({
         { "1.5", 1.5F },
         { "-2.25", -2.25F },
         { "+2.25", 2.25F },
@@ -307,24 +297,7 @@ TEST(TextString, FromStringFloat)
         { "1e00000000000000000000000003", 1000.F },
         // A mantissa with more digits than a float holds is infinite, not NaN.
         { "1" + std::string(45, '0'), inf },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        float out = 99.F;
-        fromString(c.text.data(), c.text.size(), out);
-        if (std::isinf(c.expected) || c.expected == 0.F)
-        {
-            EXPECT_EQ(out, c.expected);
-        }
-        else
-        {
-            EXPECT_FLOAT_EQ(out, c.expected);
-        }
-    }
-    float out = 99.F;
-    fromString(nullptr, 0, out);
-    EXPECT_EQ(out, 0.F);
+    });
 }
 
 TEST(TextString, FromStringFloatHugeExponentIsFast)

@@ -15,17 +15,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-class ResourceTest : public VkFixture {
+class ResourceTest : public InterceptVkFixture {
 protected:
-  void SetUp() override {
-    intercept::reset();
-    VkFixture::SetUp();
-  }
-  void TearDown() override {
-    intercept::reset();
-    VkFixture::TearDown();
-  }
-
   // Runs rec on a one-off command buffer and waits for it.
   void run(const std::function<void(VkCommandBuffer)>& rec) {
     VkCommandBuffer cmd = beginSingleTimeCommands(device, pool);

@@ -117,17 +117,7 @@ TEST(ShaderOptimize, ValidModuleStaysValid) {
   EXPECT_TRUE(vk_is_spirv(twice.data(), twice.size() * 4));
 }
 
-class ShaderModuleTest : public VkFixture {
-protected:
-  void SetUp() override {
-    intercept::reset();
-    VkFixture::SetUp();
-  }
-  void TearDown() override {
-    intercept::reset();
-    VkFixture::TearDown();
-  }
-};
+class ShaderModuleTest : public InterceptVkFixture {};
 
 TEST_F(ShaderModuleTest, CompiledShadersMakeModules) {
   for (auto [src, kind] : {std::pair{kVertex, shaderc_vertex_shader},

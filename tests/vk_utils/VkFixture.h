@@ -3,6 +3,8 @@
 // checks included) fail the test that caused them.
 #pragma once
 
+#include "Intercept.h"
+
 #include <vulkan/vulkan.h>
 
 #include <gtest/gtest.h>
@@ -37,4 +39,17 @@ protected:
   VkQueue queue = VK_NULL_HANDLE;
   VkCommandPool pool = VK_NULL_HANDLE;
   uint32_t family = 0;
+};
+
+// The same, with the fault injection cleared before and after each test.
+class InterceptVkFixture : public VkFixture {
+protected:
+  void SetUp() override {
+    intercept::reset();
+    VkFixture::SetUp();
+  }
+  void TearDown() override {
+    intercept::reset();
+    VkFixture::TearDown();
+  }
 };
