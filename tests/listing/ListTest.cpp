@@ -436,7 +436,8 @@ TEST(List, OrderUnderUtf8Locale)
 {
     Folder locales;
     const std::string command =
-        "localedef -i en_US -f UTF-8 '" + locales.at("en_US.UTF-8") + "' >/dev/null 2>&1";
+        // (Without the sanitizer build's preloads, which would stop localedef.)
+        "env -u LD_PRELOAD localedef -i en_US -f UTF-8 '" + locales.at("en_US.UTF-8") + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
     {
         GTEST_SKIP() << "no locale sources to build en_US.UTF-8 from";
