@@ -250,6 +250,14 @@ void Fl_Vk_Window::swap_buffers() {
   }
   if (r != VK_SUCCESS) {
     fprintf(stderr, "vkQueueSubmit failed: %s\n", string_VkResult(r));
+    // Nothing was submitted: the fence just reset would never signal, and every
+    // wait on it (shutdown_vulkan()'s has no limit) would never end. The slot
+    // gets a signalled fence again.
+    vkDestroyFence(m_vk_device, frame.fence, nullptr);
+    frame.fence = VK_NULL_HANDLE;
+    fl_vk_create_frame_objects(this, "vkCreateSemaphore failed: %s\n");
+    // The acquired image's semaphore stays signalled: the rebuild remakes it.
+    if (!headless) m_swapchain_needs_recreation = true;
     return;
   }
 

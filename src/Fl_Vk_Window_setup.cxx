@@ -167,7 +167,13 @@ void Fl_Vk_Window::init_vulkan() {
   }
 
   init_colorspace();
-  if (!m_vk_device) return;  // no device could be made; reported where it failed
+  if (!m_vk_device) {
+    // No device could be made (reported where it failed). The surface goes now:
+    // shutdown_vulkan() releases nothing of a window without a device, and a
+    // surface left alive would outlive the instance.
+    driver->destroy_surface();
+    return;
+  }
 
   if (m_has_dyn_state3_color_write_mask)
     load_device_function(m_vk_device, vkCmdSetColorWriteMaskEXT, "vkCmdSetColorWriteMaskEXT");
