@@ -42,3 +42,27 @@ inline std::vector<std::string> names(const std::vector<tl::file::DirEntry>& lis
     }
     return out;
 }
+
+//! Names, each followed by "missing" or the owner's rights.
+inline std::vector<std::string> described(const std::vector<tl::file::FileInfo>& list, const std::string& root)
+{
+    const std::vector<std::string> shown = names(list, root);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        out.push_back(shown[i] + " " + (list[i].exists() ? std::to_string(list[i].getPermissions()) : "missing"));
+    }
+    return out;
+}
+
+//! Names, each followed by its size.
+inline std::vector<std::string> described(const std::vector<tl::file::DirEntry>& list, const std::string& root)
+{
+    const std::vector<std::string> shown = names(list, root);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        out.push_back(shown[i] + " " + std::to_string(list[i].size));
+    }
+    return out;
+}

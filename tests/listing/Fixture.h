@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -18,11 +19,33 @@
 
 // A temporary folder tree whose entries the tests shape one by one: sizes,
 // modification times and rights of files, folders, links and pipes.
+//
+// The tree sits one level below the temporary folder, so that its ".." is a
+// folder of this test's own: the shared temporary folder, whose time and size
+// other tests change meanwhile, is never listed.
 class Folder
 {
 public:
+    Folder() :
+        _root(_tmp.getPath() / "tree")
+    {
+        std::filesystem::create_directory(_root);
+    }
+
+    //! Opens what was closed with setMode(), so that the tree can be removed.
+    ~Folder()
+    {
+        for (const auto& name : _closed)
+        {
+            (void)::chmod(at(name).c_str(), 0755);
+        }
+    }
+
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
     //! The folder's text, without a trailing separator.
-    std::string root() const { return tl::file::fromFileSystem(_tmp.getPath()); }
+    std::string root() const { return tl::file::fromFileSystem(_root); }
 
     std::string at(const std::string& name) const { return root() + "/" + name; }
 
@@ -68,6 +91,23 @@ public:
         ASSERT_EQ(::mkfifo(at(name).c_str(), 0644), 0) << name;
     }
 
+    //! Rights of an entry; a folder is opened again when the test ends.
+    void setMode(const std::string& name, mode_t mode)
+    {
+        ASSERT_EQ(::chmod(at(name).c_str(), mode), 0) << name;
+        _closed.push_back(name);
+    }
+
+    //! Lets every user reach the tree (the temporary folder is private to
+    //! its owner).
+    void openToAll() const
+    {
+        for (const auto& path : { _tmp.getPath(), _root })
+        {
+            ASSERT_EQ(::chmod(path.c_str(), 0755), 0) << path;
+        }
+    }
+
     void setTime(const std::string& name, time_t time) const
     {
         struct timespec times[2];
@@ -79,6 +119,8 @@ public:
 
 private:
     tl::file::TmpDir _tmp;
+    std::filesystem::path _root;
+    std::vector<std::string> _closed;
 };
 
 //! A folder of empty files and folders, what the case changes in the
