@@ -4,6 +4,7 @@
 // Vulkan object may be left alive when the device and instance go (the
 // validation layer lists every such object at their destruction).
 
+#include "Growth.h"
 #include "examples/vk_demo_window.H"
 
 #include <FL/Fl.H>
@@ -21,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -38,19 +40,25 @@ extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_
 
 namespace {
 
-constexpr int kCycles = 200;
-// Cycles run before the first measurement: caches of the toolkit, the X
-// library and the driver fill during the first ones.
-constexpr int kWarmUp = 50;
-// Allowed growth over the measured cycles, and over their second half, where
-// caches of the driver and the validation layer have mostly settled (measured:
-// under 100 kB and 20 kB). One kilobyte kept per cycle already breaks the
-// second limit; a leaked image or buffer is far larger.
-constexpr long kHeapSlackBytes = 512 * 1024;
-constexpr long kHeapSecondHalfSlackBytes = 48 * 1024;
+// Cycles of each test: a warm-up, while caches of the toolkit, the X library,
+// the driver and the validation layer fill, then the cycles measured, in
+// windows of kWindow (see Growth.h). Measured with nothing leaking, ten copies
+// side by side: the heap's floor rises by up to 450 kB in irregular steps and
+// by about 100 bytes per cycle over the first few hundred cycles, then by 10
+// to 50 bytes per cycle.
+struct Plan {
+  int warm_up;
+  int measured;
+};
+constexpr Plan kWindowPlan = {250, 250};
+constexpr Plan kHeadlessPlan = {400, 400};
+constexpr int kWindow = 10;
+// Allowed steady growth per cycle: one kilobyte kept per cycle breaks it; a
+// leaked image or buffer is far larger.
+constexpr double kHeapBytesPerCycle = 512;
 // The resident size moves in steps of whole arenas and pages (measured: up to
-// 2 MB); a swapchain kept per cycle would add more than 15 MB.
-constexpr long kResidentSlackKb = 8 * 1024;
+// 2 MB, once); a swapchain kept per cycle adds about 100 kB per cycle.
+constexpr double kResidentKbPerCycle = 16;
 
 struct Memory {
   long resident_kb = 0;  // from /proc/self/statm
@@ -135,7 +143,9 @@ void fatal_throws(const char* format, ...) {
   throw std::runtime_error(text);
 }
 
-bool pump_until(const std::function<bool()>& done, double seconds = 10.0) {
+// The limit only turns a hang into a message: a frame takes milliseconds, and
+// ctest's own timeout would end the test anyway.
+bool pump_until(const std::function<bool()>& done, double seconds = 60.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -144,41 +154,45 @@ bool pump_until(const std::function<bool()>& done, double seconds = 10.0) {
   return true;
 }
 
-// Memory after the warm-up, half-way and at the end, each the lowest of the
-// last few cycles before that point: the driver and the validation layer
-// hold large blocks for a while and free them later, and a leak raises the
-// floor that remains.
-constexpr int kWindow = 10;
+// Memory after every measured cycle.
+class Samples {
+public:
+  explicit Samples(Plan plan) : plan_(plan) {}
 
-struct Samples {
-  Memory warm, middle, end;
   void take(int finished) {
-    lowest(finished, kWarmUp, warm);
-    lowest(finished, kWarmUp + (kCycles - kWarmUp) / 2, middle);
-    lowest(finished, kCycles, end);
-  }
-  static void lowest(int finished, int point, Memory& m) {
-    if (finished <= point - kWindow || finished > point) return;
+    if (finished <= plan_.warm_up) return;
     const Memory now = memory_now();
-    if (finished == point - kWindow + 1 || now.heap_bytes < m.heap_bytes) m.heap_bytes = now.heap_bytes;
-    if (finished == point - kWindow + 1 || now.resident_kb < m.resident_kb) m.resident_kb = now.resident_kb;
+    heap_.push_back(now.heap_bytes);
+    resident_.push_back(now.resident_kb);
   }
+
   void expect_flat() const {
-    printf("memory: heap %ld -> %ld -> %ld bytes, resident %ld -> %ld -> %ld kB\n", warm.heap_bytes,
-           middle.heap_bytes, end.heap_bytes, warm.resident_kb, middle.resident_kb, end.resident_kb);
-    EXPECT_LE(end.heap_bytes - warm.heap_bytes, kHeapSlackBytes) << "the heap grows";
-    // Steady growth shows in the second half as well as in the first.
-    EXPECT_LE(end.heap_bytes - middle.heap_bytes, kHeapSecondHalfSlackBytes) << "the heap grows";
+    ASSERT_EQ(heap_.size(), size_t(plan_.measured));
+    const double heap = soak::steady_growth_per_cycle(heap_, kWindow);
+    const double resident = soak::steady_growth_per_cycle(resident_, kWindow);
+    printf("memory over %d cycles: heap %+.0f bytes per cycle, floors %s\n", plan_.measured, heap,
+           floors(heap_).c_str());
+    printf("  resident %+.1f kB per cycle, floors %s\n", resident, floors(resident_).c_str());
+    EXPECT_LE(heap, kHeapBytesPerCycle) << "the heap grows";
 #if defined(SOAK_ASAN)
     // Where the live heap was allocated, to find what grows.
-    if (end.heap_bytes - warm.heap_bytes > kHeapSlackBytes ||
-        end.heap_bytes - middle.heap_bytes > kHeapSecondHalfSlackBytes)
-      __sanitizer_print_memory_profile(90, 40);
-#endif
-#if !defined(SOAK_ASAN)
-    EXPECT_LE(end.resident_kb - warm.resident_kb, kResidentSlackKb) << "the resident size grows";
+    if (heap > kHeapBytesPerCycle) __sanitizer_print_memory_profile(90, 40);
+#else
+    // Under AddressSanitizer freed blocks sit in quarantine and the resident
+    // size says little.
+    EXPECT_LE(resident, kResidentKbPerCycle) << "the resident size grows";
 #endif
   }
+
+private:
+  static std::string floors(const std::vector<long>& samples) {
+    std::string text;
+    for (long floor : soak::window_floors(samples, kWindow)) text += std::to_string(floor) + " ";
+    return text;
+  }
+
+  Plan plan_;
+  std::vector<long> heap_, resident_;
 };
 
 class Offscreen_Window : public Vk_Demo_Window {
@@ -241,8 +255,8 @@ TEST_F(Soak, WindowShownResizedDrawnHiddenAndDestroyed) {
   auto keeper = std::make_unique<Vk_Demo_Window>(64, 48, "soak keeper");
   keeper->show();
   ASSERT_TRUE(pump_until([&] { return keeper->frames_drawn > 0; })) << "the keeper never drew";
-  Samples samples;
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
+  Samples samples(kWindowPlan);
+  for (int cycle = 0; cycle < kWindowPlan.warm_up + kWindowPlan.measured; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     window_life(cycle);
     if (HasFatalFailure()) return;
@@ -254,9 +268,9 @@ TEST_F(Soak, WindowShownResizedDrawnHiddenAndDestroyed) {
 }
 
 TEST_F(Soak, HeadlessWindowRenderedAndCaptured) {
-  Samples samples;
+  Samples samples(kHeadlessPlan);
   auto win = std::make_unique<Offscreen_Window>(128, 96);
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
+  for (int cycle = 0; cycle < kHeadlessPlan.warm_up + kHeadlessPlan.measured; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     // Two sizes in turn, so the off-screen image is rebuilt every time.
     win->resize(0, 0, cycle % 2 ? 96 : 128, 96);
