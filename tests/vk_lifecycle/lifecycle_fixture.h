@@ -7,6 +7,7 @@
 
 #include "examples/vk_demo_window.H"
 #include "lifecycle_vk.h"
+#include "tests/support/vk_process_state.H"
 #include "x_readback.h"
 
 #include <FL/Fl.H>
@@ -62,13 +63,15 @@ protected:
   void SetUp() override {
     if (!x_display_available()) GTEST_SKIP() << "no X display: neither Xvfb nor DISPLAY";
     lc::reset();
+    vkt::reset_debug_entry_points();
     reports().clear();
     fatal_returns() = false;
     Fl::fatal = recording_fatal;
     Fl::warning = recording_warning;
   }
 
-  static bool pump_until(const std::function<bool()>& done, double seconds = 5.0) {
+  // The limit only turns a hang into a message (see window_fixture.h).
+  static bool pump_until(const std::function<bool()>& done, double seconds = 60.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;

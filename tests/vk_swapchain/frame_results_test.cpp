@@ -380,7 +380,7 @@ TEST_F(FrameResults, SkippedFramesAreDrawnAgain) {
     const int presents = s.presents;
     testing::internal::CaptureStderr();
     win->redraw();  // one request only
-    EXPECT_TRUE(pump_until([&] { return s.presents > presents + (c.present != VK_SUCCESS ? 1 : 0); }, 3.0))
+    EXPECT_TRUE(pump_until([&] { return s.presents > presents + (c.present != VK_SUCCESS ? 1 : 0); }))
         << "the skipped frame was not drawn again";
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(win->m_swapchain_needs_recreation);

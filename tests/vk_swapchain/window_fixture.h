@@ -49,7 +49,9 @@ protected:
   }
 
   // Runs the event loop until `done` holds or `seconds` pass; true when it held.
-  static bool pump_until(const std::function<bool()>& done, double seconds = 5.0) {
+  // The limit only turns a hang into a message: what is waited for takes
+  // milliseconds, however loaded the machine, and ctest would end a hang anyway.
+  static bool pump_until(const std::function<bool()>& done, double seconds = 60.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -72,7 +74,7 @@ protected:
   }
 
   // Waits until the X server shows `want` at (x, y) of the window.
-  static bool shows(Fl_Window& win, int x, int y, Rgb want, Rgb* seen, double seconds = 3.0) {
+  static bool shows(Fl_Window& win, int x, int y, Rgb want, Rgb* seen, double seconds = 60.0) {
     return pump_until(
         [&] {
           Fl::check();

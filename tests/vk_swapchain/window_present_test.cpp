@@ -6,6 +6,8 @@
 #include <FL/Fl_Vk_Window_Driver.H>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,55 @@ TEST_F(WindowPresent, ResizeToTheSameSizeKeepsTheSwapchain) {
   EXPECT_FALSE(win.m_swapchain_needs_recreation);
   redraw_and_wait(win);
   EXPECT_EQ(win.m_swapchain, before);
+  EXPECT_EQ(interpose::state().swapchains_created, created);
+}
+
+// A rebuild on a window whose size, format, colour space and present mode are
+// unchanged reuses the swapchain: the driver's prepare() on a set-up window.
+TEST_F(WindowPresent, PrepareOnAnUnchangedWindowKeepsTheSwapchain) {
+  Vk_Demo_Window win(200, 150, "unchanged");
+  show_and_draw(win);
+  redraw_and_wait(win);
+  ASSERT_FALSE(win.m_swapchain_needs_recreation);
+  const VkSwapchainKHR swapchain = win.m_swapchain;
+  const std::vector<Fl_Vk_SwapchainBuffer> records = win.m_buffers;
+  const int created = interpose::state().swapchains_created;
+  win.wait_device();
+
+  // The swapchain step alone keeps everything, framebuffers included.
+  win.pVkWindowDriver->prepare_buffers();
+  EXPECT_EQ(win.m_swapchain, swapchain);
+  ASSERT_EQ(win.m_buffers.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    EXPECT_EQ(win.m_buffers[i].image, records[i].image);
+    EXPECT_EQ(win.m_buffers[i].view, records[i].view);
+    EXPECT_EQ(win.m_buffers[i].semaphore, records[i].semaphore);
+    EXPECT_EQ(win.m_buffers[i].framebuffer, records[i].framebuffer);
+  }
+
+  // The whole preparation, as a rebuild runs it once the owner's render pass
+  // is gone: the same swapchain and image records, with framebuffers for the
+  // new render pass, and the next frame presents through them.
+  win.destroy_common_resources();
+  win.pVkWindowDriver->prepare();
+  EXPECT_EQ(win.m_swapchain, swapchain);
+  EXPECT_EQ(interpose::state().swapchains_created, created);
+  ASSERT_EQ(win.m_buffers.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    EXPECT_EQ(win.m_buffers[i].image, records[i].image);
+    EXPECT_EQ(win.m_buffers[i].view, records[i].view);
+    EXPECT_EQ(win.m_buffers[i].semaphore, records[i].semaphore);
+    EXPECT_NE(win.m_buffers[i].framebuffer, VK_NULL_HANDLE);
+    EXPECT_EQ(win.m_buffers[i].width, 200u);
+    EXPECT_EQ(win.m_buffers[i].height, 150u);
+  }
+  win.triangle_color[0] = 0.0f;  // a frame drawn after the rebuild shows
+  redraw_and_wait(win);
+  Rgb seen{};
+  EXPECT_TRUE(shows(win, 3, 3, kClear, &seen)) << "corner shows " << show(seen);
+  EXPECT_TRUE(shows(win, 100, 80, Rgb{0, 204, 0}, &seen)) << "centre shows " << show(seen);
   EXPECT_EQ(interpose::state().swapchains_created, created);
 }
 

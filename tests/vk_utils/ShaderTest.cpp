@@ -5,8 +5,11 @@
 #include <FL/Fl_Vk_Utils.H>
 
 #include <gmock/gmock.h>
+#include <spirv-tools/libspirv.hpp>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -108,16 +111,38 @@ TEST(ShaderOptimize, InvalidModuleComesBackUnchanged) {
   }
 }
 
-TEST(ShaderOptimize, ValidModuleStaysValid) {
-  const std::vector<uint32_t> once =
-      compile_glsl_to_spirv(kFragment, shaderc_fragment_shader, "f.frag", true);
-  testing::internal::CaptureStderr();
-  const std::vector<uint32_t> twice = optimize_spirv(once);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(vk_is_spirv(twice.data(), twice.size() * 4));
+class ShaderModuleTest : public InterceptVkFixture {};
+
+// What the validator says of a module for Vulkan 1.2; empty when it accepts it.
+std::string validation_errors(const std::vector<uint32_t>& words) {
+  spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_2);
+  std::string errors;
+  tools.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t& at, const char* text) {
+    errors += "word " + std::to_string(at.index) + ": " + text + "\n";
+  });
+  if (!tools.Validate(words) && errors.empty()) errors = "rejected";
+  return errors;
 }
 
-class ShaderModuleTest : public InterceptVkFixture {};
+// Optimising a valid module again gives a module the validator and the driver
+// both accept.
+TEST_F(ShaderModuleTest, OptimisedValidModuleStaysValid) {
+  for (auto [src, kind] : {std::pair{kVertex, shaderc_vertex_shader},
+                           std::pair{kFragment, shaderc_fragment_shader}}) {
+    SCOPED_TRACE(kind);
+    for (bool optimize : {false, true}) {
+      const std::vector<uint32_t> once = compile_glsl_to_spirv(src, kind, "s", optimize);
+      ASSERT_EQ(validation_errors(once), "");
+      testing::internal::CaptureStderr();
+      const std::vector<uint32_t> twice = optimize_spirv(once);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(validation_errors(twice), "");
+      VkShaderModule module = create_shader_module(device, twice);
+      EXPECT_NE(module, VK_NULL_HANDLE);
+      vkDestroyShaderModule(device, module, nullptr);
+    }
+  }
+}
 
 TEST_F(ShaderModuleTest, CompiledShadersMakeModules) {
   for (auto [src, kind] : {std::pair{kVertex, shaderc_vertex_shader},

@@ -92,8 +92,14 @@ TEST_F(CocoaDriver, InstanceExtensionsComeFromThePlatform) {
   ASSERT_EQ(a.size(), 2u);
   EXPECT_STREQ(a[0], "VK_KHR_surface");
   EXPECT_STREQ(a[1], "VK_EXT_metal_surface");
-  EXPECT_NE(a.data(), b.data()) << "a new list each time";
   EXPECT_EQ(a[0], b[0]) << "static strings";
+  // A new list each time: what a caller does to its list leaves the next one whole.
+  a[0] = "VK_changed";
+  a.push_back("VK_appended");
+  std::vector<const char*> c = d.get_instance_extensions();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_STREQ(c[0], "VK_KHR_surface");
+  EXPECT_STREQ(c[1], "VK_EXT_metal_surface");
 
   Fl_Vk_Platform::install(nullptr);
   std::vector<const char*> here = d.get_instance_extensions();

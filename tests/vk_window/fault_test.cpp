@@ -218,6 +218,7 @@ class Faults : public testing::Test {
 protected:
   void SetUp() override {
     vkt::install_handlers();
+    vkt::reset_process_state();
     g_missing_entry_point = nullptr;
     g_fail_create_device = false;
     g_inject = {};

@@ -5,6 +5,7 @@
 #include "vk_window_support.H"
 
 #include <FL/Fl_Vk_Debug.H>
+#include "src/Fl_Vk_Device_Choice.H"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,20 @@ bool contains(const std::vector<const char*>& v, const char* name) {
   return false;
 }
 
+// The six debug-utils entry-point variables, none of them null.
+std::vector<void*> debug_entry_points() {
+  std::vector<void*> all = {
+      reinterpret_cast<void*>(vkpaneCreateDebugUtilsMessengerEXT),
+      reinterpret_cast<void*>(vkpaneDestroyDebugUtilsMessengerEXT),
+      reinterpret_cast<void*>(vkpaneCmdBeginDebugUtilsLabelEXT),
+      reinterpret_cast<void*>(vkpaneCmdEndDebugUtilsLabelEXT),
+      reinterpret_cast<void*>(vkpaneSetDebugUtilsObjectNameEXT),
+      reinterpret_cast<void*>(vkpaneCmdInsertDebugUtilsLabelEXT),
+  };
+  for (void* p : all) EXPECT_NE(p, nullptr);
+  return all;
+}
+
 // A zero-filled create-info record of the given type.
 template <class T>
 T record(VkStructureType type) {
@@ -33,7 +48,10 @@ T record(VkStructureType type) {
 
 class InstanceDevice : public testing::Test {
 protected:
-  void SetUp() override { vkt::install_handlers(); }
+  void SetUp() override {
+    vkt::install_handlers();
+    vkt::reset_process_state();
+  }
 
   // Sets up the instance, GPU, device and queues of a window as init_vulkan() would.
   static void set_up(vkt::Window& win) {
@@ -100,7 +118,19 @@ TEST_F(InstanceDevice, UserSelectedGpuIsReported) {
   other.pVkWindowDriver = other.create_driver();
   other.pVkWindowDriver->init_vk(5);
   EXPECT_TRUE(vkt::warnings().empty());
-  EXPECT_EQ(other.m_gpu, win.m_gpu);
+  // An index out of range falls back to the scores over the machine's own devices.
+  uint32_t count = 0;
+  vkEnumeratePhysicalDevices(Fl_Vk_Window::m_instance, &count, nullptr);
+  std::vector<VkPhysicalDevice> gpus(count);
+  vkEnumeratePhysicalDevices(Fl_Vk_Window::m_instance, &count, gpus.data());
+  std::vector<VkPhysicalDeviceType> types;
+  for (VkPhysicalDevice gpu : gpus) {
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(gpu, &props);
+    types.push_back(props.deviceType);
+  }
+  ASSERT_FALSE(gpus.empty());
+  EXPECT_EQ(other.m_gpu, gpus[fl_vk_choose_gpu(types, -1).index]);
 }
 
 TEST_F(InstanceDevice, HeadlessFirstWindowPreparesForPresentingWindows) {
@@ -204,7 +234,8 @@ TEST_F(InstanceDevice, EveryWindowsMessengerGoesBeforeTheInstance) {
 }
 
 TEST_F(InstanceDevice, DebugFunctionsLoadOncePerProcess) {
-  vkt::Window a(64, 64, "a", true);
+  auto owner = std::make_unique<vkt::Window>(64, 64, "a", true);
+  vkt::Window& a = *owner;
   set_up(a);
   vk_set_object_name(a.m_vk_device, VK_OBJECT_TYPE_DEVICE, (uint64_t)a.m_vk_device, "before loading");
   Fl_Vk_Window::load_debug_functions();
@@ -237,10 +268,16 @@ TEST_F(InstanceDevice, DebugFunctionsLoadOncePerProcess) {
   vkFreeCommandBuffers(a.m_vk_device, pool, 1, &cmd);
   vkDestroyCommandPool(a.m_vk_device, pool, nullptr);
 
-  // The entry points survive the instance.
-  {
-    vkt::Window gone(8, 8, "gone", true);
-  }
+  // The entry points survive the instance, and a later instance loads none anew.
+  const std::vector<void*> loaded = debug_entry_points();
+  owner.reset();
+  ASSERT_EQ(Fl_Vk_Window::m_instance, VK_NULL_HANDLE);
+  EXPECT_EQ(debug_entry_points(), loaded);
+  vkt::Window later(8, 8, "later", true);
+  set_up(later);
+  ASSERT_NE(Fl_Vk_Window::m_instance, VK_NULL_HANDLE);
+  Fl_Vk_Window::load_debug_functions();
+  EXPECT_EQ(debug_entry_points(), loaded);
 }
 
 TEST_F(InstanceDevice, DepthImageThroughTheAllocator) {

@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Vk_Window.H>
 #include <FL/Fl_Vk_Window_Driver.H>
+#include "tests/support/vk_process_state.H"
 
 #include <cstdarg>
 #include <cstdio>
@@ -77,6 +78,20 @@ public:
   }
   bool offscreen_;
 };
+
+// What earlier cases of the same program leave for the process, undone, so
+// that each case starts as in a process of its own: the debug-utils entry
+// points, and the instance and device, which stay while a window lives or
+// when the last window to go never drew. A window that sets up and goes last
+// takes them with it. Only between cases, with no window alive.
+inline void reset_process_state() {
+  reset_debug_entry_points();
+  if (!Fl_Vk_Window::m_instance) return;
+  Window last(8, 8, "reset", true);
+  last.pVkWindowDriver = last.create_driver();
+  last.pVkWindowDriver->init_vk(-1);
+  last.init_colorspace();
+}
 
 }  // namespace vkt
 

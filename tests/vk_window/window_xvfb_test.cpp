@@ -3,6 +3,7 @@
 // of resize(), mode() and the pixel size.
 
 #include "vk_window_support.H"
+#include "x_readback.h"
 
 #include <FL/Fl_Cocoa_Vk_Window_Driver.H>
 #include <FL/Fl_Vk_Toolkit.H>
@@ -109,20 +110,23 @@ protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     vkt::install_handlers();
+    vkt::reset_process_state();
     Fl_Vk_Toolkit::screen_scale(1.0f);
     Fl_Vk_Toolkit::is_a_rescale(false);
   }
-  // Lets the X server map the window and the toolkit handle its events.
+  // Lets the X server handle every request sent so far (mapping, resizing),
+  // then the toolkit handle the events that came of them: a round trip, so it
+  // does not depend on how fast the server is.
   static void settle() {
+    x_sync();
     for (int i = 0; i < 20; ++i) Fl::check();
+    x_sync();
   }
 };
 
 TEST_F(WindowXvfb, ConstructionDefaults) {
-  int before = 0;
   {
     vkt::Window probe(10, 10);
-    before = 1;
     EXPECT_EQ(probe.m_mode, 18);
     EXPECT_EQ(probe.mode(), 18);
     EXPECT_EQ(probe.box(), FL_NO_BOX);
@@ -148,7 +152,6 @@ TEST_F(WindowXvfb, ConstructionDefaults) {
     // Widgets made after the window are not added to it.
     EXPECT_NE(Fl_Group::current(), &probe);
   }
-  EXPECT_EQ(before, 1);
 
   struct Case {
     bool headless;
