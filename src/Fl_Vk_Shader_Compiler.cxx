@@ -14,9 +14,6 @@
 
 namespace {
 
-struct CompilerDeleter {
-  void operator()(shaderc_compiler* c) const { shaderc_compiler_release(c); }
-};
 struct OptionsDeleter {
   void operator()(shaderc_compile_options* o) const { shaderc_compile_options_release(o); }
 };
@@ -24,12 +21,23 @@ struct ResultDeleter {
   void operator()(shaderc_compilation_result* r) const { shaderc_result_release(r); }
 };
 
+// Creating the first compiler sets up the compiler library's process-wide
+// state and releasing the last one tears it down, which costs far more than a
+// compile: one compiler is kept for the life of the process.  Compiling on it
+// from several threads at once is safe (it is only read).  It is never
+// released: at exit that could run after the library's own statics are gone.
+// The static keeps it reachable, so leak checkers do not count it.
+shaderc_compiler_t kept_compiler() {
+  static const shaderc_compiler_t compiler = shaderc_compiler_initialize();
+  return compiler;
+}
+
 } // namespace
 
 std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
                                             shaderc_shader_kind kind,
                                             const std::string& name, bool optimize) {
-  std::unique_ptr<shaderc_compiler, CompilerDeleter> compiler(shaderc_compiler_initialize());
+  // Options are cheap; fresh ones per call keep the calls independent.
   std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(
       shaderc_compile_options_initialize());
 
@@ -39,9 +47,11 @@ std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan,
                                          shaderc_env_version_vulkan_1_2);
 
-  std::unique_ptr<shaderc_compilation_result, ResultDeleter> result(
-      shaderc_compile_into_spv(compiler.get(), source.data(), source.size(), kind,
-                               name.c_str(), "main", options.get()));
+  const shaderc_compiler_t compiler = kept_compiler();
+  std::unique_ptr<shaderc_compilation_result, ResultDeleter> result;
+  if (compiler)
+    result.reset(shaderc_compile_into_spv(compiler, source.data(), source.size(), kind,
+                                          name.c_str(), "main", options.get()));
 
   if (!result ||
       shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
@@ -58,6 +68,8 @@ std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
 }
 
 std::vector<uint32_t> optimize_spirv(const std::vector<uint32_t>& words) {
+  // Building the optimiser is cheap, and one instance must not run on two
+  // threads at once: each call has its own.
   spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_2);
   optimizer.RegisterPerformancePasses();
 
