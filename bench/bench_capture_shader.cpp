@@ -1,13 +1,20 @@
-// Off-screen capture against a plain memcpy of the same bytes, and in-process
-// GLSL compilation against running the external compiler on the same shader.
-// The last line prints both ratios.
+// Off-screen capture against a plain memcpy of the same bytes; in-process GLSL
+// compilation against a compiler this program keeps alive itself (the same
+// options and passes after it) and against running the external compiler on
+// the same shader. The repetitions of all cases are interleaved; the last
+// lines print the ratios of the best times.
 
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Vk_Utils.H>
 #include <FL/Fl_Vk_Window.H>
 #include <FL/Fl_Vk_Window_Driver.H>
 
+#include "interleaved_runs.h"
+
 #include <benchmark/benchmark.h>
+#include <shaderc/shaderc.h>
+#include <spirv-tools/libspirv.h>
+#include <spirv-tools/optimizer.hpp>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +32,7 @@ extern char** environ;
 namespace {
 
 const int kSize = 4096;
+const int kRepetitions = 5;
 
 // A headless window whose frame is one cleared colour image, left for read-back.
 class ClearWindow : public Fl_Vk_Window {
@@ -104,7 +111,7 @@ void BM_Capture4096(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t(kSize) * kSize * 4);
 }
-BENCHMARK(BM_Capture4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Capture4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 
 void BM_Memcpy4096(benchmark::State& state) {
   const size_t bytes = size_t(kSize) * kSize * 4;
@@ -115,7 +122,7 @@ void BM_Memcpy4096(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t(bytes));
 }
-BENCHMARK(BM_Memcpy4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 
 // A typical fragment shader: a textured, tone-mapped image with a colour matrix.
 const char* kFragment = R"(#version 450
@@ -150,14 +157,70 @@ void main() {
 }
 )";
 
+// Both compile cases compile once untimed first: what is measured is a compile
+// on a compiler that is already set up.
 void BM_CompileInProcess(benchmark::State& state) {
+  compile_glsl_to_spirv(kFragment, shaderc_fragment_shader, "view.frag", true);
   for (auto _ : state) {
     std::vector<uint32_t> words =
         compile_glsl_to_spirv(kFragment, shaderc_fragment_shader, "view.frag", true);
     benchmark::DoNotOptimize(words.data());
   }
 }
-BENCHMARK(BM_CompileInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompileInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+
+// The baseline for the library's compile: the compiler library used as it is
+// meant to be, one compiler kept by this program for its whole run (its own
+// copy of the library: the one inside vkpane is hidden), the same options,
+// then the same optimiser passes.
+struct OptionsDeleter {
+  void operator()(shaderc_compile_options* o) const { shaderc_compile_options_release(o); }
+};
+struct ResultDeleter {
+  void operator()(shaderc_compilation_result* r) const { shaderc_result_release(r); }
+};
+
+shaderc_compiler_t own_compiler() {
+  static const shaderc_compiler_t compiler = shaderc_compiler_initialize();
+  return compiler;
+}
+
+std::vector<uint32_t> compile_on_own_compiler(const std::string& source, shaderc_shader_kind kind,
+                                              const std::string& name) {
+  std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(
+      shaderc_compile_options_initialize());
+  shaderc_compile_options_set_optimization_level(options.get(),
+                                                 shaderc_optimization_level_performance);
+  shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan,
+                                         shaderc_env_version_vulkan_1_2);
+  std::unique_ptr<shaderc_compilation_result, ResultDeleter> result(
+      shaderc_compile_into_spv(own_compiler(), source.data(), source.size(), kind, name.c_str(),
+                               "main", options.get()));
+  if (shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success)
+    return {};
+  std::vector<uint32_t> words(shaderc_result_get_length(result.get()) / sizeof(uint32_t));
+  std::memcpy(words.data(), shaderc_result_get_bytes(result.get()), words.size() * sizeof(uint32_t));
+
+  spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_2);
+  optimizer.RegisterPerformancePasses();
+  std::vector<uint32_t> optimized;
+  if (!optimizer.Run(words.data(), words.size(), &optimized)) return {};
+  return optimized;
+}
+
+void BM_CompileKeptCompiler(benchmark::State& state) {
+  compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag");
+  for (auto _ : state) {
+    std::vector<uint32_t> words =
+        compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag");
+    if (words.empty()) {
+      state.SkipWithError("compilation failed");
+      return;
+    }
+    benchmark::DoNotOptimize(words.data());
+  }
+}
+BENCHMARK(BM_CompileKeptCompiler)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 
 struct ShaderFiles {
   std::string dir, source, output;
@@ -200,43 +263,21 @@ void BM_GlslcProgram(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_GlslcProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the time of each run so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  std::string ratio(const char* a, const char* b) const {
-    auto x = times_.find(a), y = times_.find(b);
-    if (x == times_.end() || y == times_.end() || y->second <= 0.0) return "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", x->second / y->second);
-    return text;
-  }
-
-private:
-  std::map<std::string, double> times_;
-};
+BENCHMARK(BM_GlslcProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  if (!bench::initialize_interleaved(argc, argv)) return 1;
+  bench::BestOfRuns reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::fflush(stdout);
-  std::printf("ratio capture/memcpy: %s (goal <= 4), ratio in-process/glslc compile: %s (goal < 1)\n",
-              reporter.ratio("BM_Capture4096", "BM_Memcpy4096").c_str(),
+  std::printf("ratio capture/memcpy: %s (goal <= 4)\n",
+              reporter.ratio("BM_Capture4096", "BM_Memcpy4096").c_str());
+  std::printf("ratio in-process/kept-compiler compile: %s (goal <= 1.2), "
+              "in-process/glslc: %s (goal < 1)\n",
+              reporter.ratio("BM_CompileInProcess", "BM_CompileKeptCompiler").c_str(),
               reporter.ratio("BM_CompileInProcess", "BM_GlslcProgram").c_str());
   delete window();
   return 0;

@@ -1,11 +1,14 @@
 // The frame cycle of a window (clear and one draw per frame) against a minimal
 // hand-written Vulkan loop doing the same work on the same device, with the same
 // render pass and pipeline: for a presenting window on the X display and for a
-// headless window. Prints our time per frame over the loop's.
+// headless window. The repetitions of the four cases run interleaved; prints
+// our best time per frame over the loop's, from the reported runs.
 //
 //   bench_frame_cycle [benchmark options]     (presenting cases need DISPLAY)
 
 #include "examples/vk_demo_window.H"
+
+#include "interleaved_runs.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Vk_Window_Driver.H>
@@ -13,14 +16,8 @@
 
 #include <vulkan/vulkan.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
 // X11 last: its macros must not reach the headers above.
@@ -30,20 +27,6 @@
 namespace {
 
 const int kSize = 256;
-
-// Best mean time per frame of each case, over its repetitions.
-std::map<std::string, double>& best() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
-void record(benchmark::State& state, const char* name, double seconds) {
-  if (state.iterations() == 0) return;
-  const double per_frame = seconds / double(state.iterations());
-  auto it = best().find(name);
-  if (it == best().end() || per_frame < it->second) best()[name] = per_frame;
-  state.counters["us_per_frame"] = per_frame * 1e6;
-}
 
 bool have_display() {
   const char* d = getenv("DISPLAY");
@@ -345,17 +328,10 @@ Vk_Demo_Window* presenting_window() {
   return win;
 }
 
-template <typename F>
-double timed(benchmark::State& state, F&& one_frame) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) one_frame();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_Window_Present(benchmark::State& state) {
   if (!have_display()) return state.SkipWithError("no display (set DISPLAY)");
   Vk_Demo_Window* win = presenting_window();
-  record(state, "window", timed(state, [win] { win->flush(); }));
+  for (auto _ : state) win->flush();
   win->wait_device();
 }
 
@@ -364,7 +340,7 @@ void BM_Loop_Present(benchmark::State& state) {
   Vk_Demo_Window* win = presenting_window();
   X_Target target(*win);
   Loop loop(*win, target.views);
-  record(state, "window loop", timed(state, [&] { loop.frame(target.swapchain()); }));
+  for (auto _ : state) loop.frame(target.swapchain());
 }
 
 Offscreen_Window* headless_window() {
@@ -378,7 +354,7 @@ Offscreen_Window* headless_window() {
 
 void BM_Window_Headless(benchmark::State& state) {
   Offscreen_Window* win = headless_window();
-  record(state, "headless", timed(state, [win] { win->render_offscreen(); }));
+  for (auto _ : state) win->render_offscreen();
 }
 
 void BM_Loop_Headless(benchmark::State& state) {
@@ -387,39 +363,40 @@ void BM_Loop_Headless(benchmark::State& state) {
                             VK_IMAGE_ASPECT_COLOR_BIT);
   {
     Loop loop(*win, {target.view});
-    record(state, "headless loop", timed(state, [&] { loop.frame(VK_NULL_HANDLE); }));
+    for (auto _ : state) loop.frame(VK_NULL_HANDLE);
   }
   free_image(win->m_vk_device, target);
 }
 
-// Alternating the pairs keeps slow drifts of the machine out of the ratio.
-BENCHMARK(BM_Window_Present)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_Loop_Present)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_Window_Headless)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_Loop_Headless)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3);
+// Interleaving the repetitions keeps slow drifts of the machine out of the ratio.
+const int kRepetitions = 5;
+BENCHMARK(BM_Window_Present)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_Loop_Present)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_Window_Headless)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_Loop_Headless)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(kRepetitions);
 
-void print_ratio(const char* what, const char* ours, const char* loop) {
-  auto a = best().find(ours), b = best().find(loop);
-  if (a == best().end() || b == best().end()) {
+void print_ratio(const bench::BestOfRuns& runs, const char* what, const char* ours, const char* loop) {
+  const double a = runs.best(ours), b = runs.best(loop);
+  if (a < 0.0 || b <= 0.0) {
     printf("%-20s not measured\n", what);
     return;
   }
-  printf("%-20s %9.1f us/frame, loop %9.1f us/frame, ratio %.3f (goal <= 1.10)\n", what, a->second * 1e6,
-         b->second * 1e6, a->second / b->second);
+  printf("%-20s %9.1f us/frame, loop %9.1f us/frame, ratio %.3f (goal <= 1.10)\n", what, a * 1e6, b * 1e6,
+         a / b);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  if (!bench::initialize_interleaved(argc, argv)) return 1;
+  bench::BestOfRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
-  printf("\nframe cycle against a hand-written loop on the same device (best of the repetitions):\n");
-  print_ratio("presenting window", "window", "window loop");
-  print_ratio("headless window", "headless", "headless loop");
+  printf("\nframe cycle against a hand-written loop on the same device (best of the reported repetitions):\n");
+  print_ratio(runs, "presenting window", "BM_Window_Present", "BM_Loop_Present");
+  print_ratio(runs, "headless window", "BM_Window_Headless", "BM_Loop_Headless");
   // The windows stay until exit; tear them down in order so Vulkan ends cleanly.
-  if (have_display() && best().count("window")) delete presenting_window();
-  if (best().count("headless")) delete headless_window();
+  if (runs.best("BM_Window_Present") >= 0.0) delete presenting_window();
+  if (runs.best("BM_Window_Headless") >= 0.0) delete headless_window();
   return 0;
 }

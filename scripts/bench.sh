@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every benchmark; each prints its ratio against a
-# baseline of the same run on its last line. The window benchmark uses a private Xvfb.
+# baseline of the same run on its last lines. The window
+# benchmark uses a private Xvfb.
 set -euo pipefail
 source "$(dirname "$0")/build.sh"
 source "$root/scripts/xvfb.sh"

@@ -1,0 +1,87 @@
+//
+// Run-time GLSL to SPIR-V compilation and SPIR-V optimisation for vkpane.
+//
+
+#include <FL/Fl_Vk_Utils.H>
+
+#include <spirv-tools/libspirv.h>
+#include <spirv-tools/optimizer.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct OptionsDeleter {
+  void operator()(shaderc_compile_options* o) const { shaderc_compile_options_release(o); }
+};
+struct ResultDeleter {
+  void operator()(shaderc_compilation_result* r) const { shaderc_result_release(r); }
+};
+
+// Creating the first compiler sets up the compiler library's process-wide
+// state and releasing the last one tears it down, which costs far more than a
+// compile: one compiler is kept for the life of the process.  Compiling on it
+// from several threads at once is safe (it is only read).  It is never
+// released: at exit that could run after the library's own statics are gone.
+// The static keeps it reachable, so leak checkers do not count it.
+shaderc_compiler_t kept_compiler() {
+  static const shaderc_compiler_t compiler = shaderc_compiler_initialize();
+  return compiler;
+}
+
+} // namespace
+
+std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
+                                            shaderc_shader_kind kind,
+                                            const std::string& name, bool optimize) {
+  // Options are cheap; fresh ones per call keep the calls independent.
+  std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(
+      shaderc_compile_options_initialize());
+
+  if (optimize)
+    shaderc_compile_options_set_optimization_level(options.get(),
+                                                   shaderc_optimization_level_performance);
+  shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan,
+                                         shaderc_env_version_vulkan_1_2);
+
+  const shaderc_compiler_t compiler = kept_compiler();
+  std::unique_ptr<shaderc_compilation_result, ResultDeleter> result;
+  if (compiler)
+    result.reset(shaderc_compile_into_spv(compiler, source.data(), source.size(), kind,
+                                          name.c_str(), "main", options.get()));
+
+  if (!result ||
+      shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
+    const char* message = result ? shaderc_result_get_error_message(result.get()) : nullptr;
+    throw std::runtime_error(std::string("Shader compilation failed: ") +
+                             (message ? message : ""));
+  }
+
+  const size_t length = shaderc_result_get_length(result.get()) / sizeof(uint32_t);
+  std::vector<uint32_t> words(length);
+  if (length) std::memcpy(words.data(), shaderc_result_get_bytes(result.get()),
+                          length * sizeof(uint32_t));
+  return optimize_spirv(words);
+}
+
+std::vector<uint32_t> optimize_spirv(const std::vector<uint32_t>& words) {
+  // Building the optimiser is cheap, and one instance must not run on two
+  // threads at once: each call has its own.
+  spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_2);
+  optimizer.RegisterPerformancePasses();
+
+  spv_optimizer_options options = spvOptimizerOptionsCreate();
+  std::vector<uint32_t> optimized;
+  const bool ok = optimizer.Run(words.data(), words.size(), &optimized, options);
+  spvOptimizerOptionsDestroy(options);
+
+  if (!ok) {
+    std::fprintf(stderr, "SPIRV-Tools optimization failed!\n");
+    std::fflush(stderr);
+    return words;
+  }
+  return optimized;
+}

@@ -1,0 +1,219 @@
+// The compiler behind compile_glsl_to_spirv: one for the whole process, giving
+// what a fresh compiler with the same options gives, on any number of threads.
+//
+// This executable carries the compiler unit and the compiler libraries itself;
+// the link wraps the library's compiler entry points (-Wl,--wrap) so the test
+// sees every compiler the unit creates, releases and compiles on.
+
+#include <FL/Fl_Vk_Utils.H>
+
+#include <shaderc/shaderc.h>
+#include <spirv-tools/libspirv.h>
+#include <spirv-tools/optimizer.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+shaderc_compiler_t __real_shaderc_compiler_initialize(void);
+void __real_shaderc_compiler_release(shaderc_compiler_t compiler);
+shaderc_compilation_result_t __real_shaderc_compile_into_spv(
+    const shaderc_compiler_t compiler, const char* source_text, size_t source_text_size,
+    shaderc_shader_kind shader_kind, const char* input_file_name, const char* entry_point_name,
+    const shaderc_compile_options_t additional_options);
+}
+
+namespace {
+
+std::atomic<int> compilers_created{0};
+std::atomic<int> compilers_released{0};
+std::mutex compilers_used_mutex;
+std::set<const void*> compilers_used;
+
+size_t distinct_compilers_used() {
+  std::lock_guard<std::mutex> lock(compilers_used_mutex);
+  return compilers_used.size();
+}
+
+}  // namespace
+
+extern "C" shaderc_compiler_t __wrap_shaderc_compiler_initialize(void) {
+  ++compilers_created;
+  return __real_shaderc_compiler_initialize();
+}
+
+extern "C" void __wrap_shaderc_compiler_release(shaderc_compiler_t compiler) {
+  ++compilers_released;
+  __real_shaderc_compiler_release(compiler);
+}
+
+extern "C" shaderc_compilation_result_t __wrap_shaderc_compile_into_spv(
+    const shaderc_compiler_t compiler, const char* source_text, size_t source_text_size,
+    shaderc_shader_kind shader_kind, const char* input_file_name, const char* entry_point_name,
+    const shaderc_compile_options_t additional_options) {
+  {
+    std::lock_guard<std::mutex> lock(compilers_used_mutex);
+    compilers_used.insert(compiler);
+  }
+  return __real_shaderc_compile_into_spv(compiler, source_text, source_text_size, shader_kind,
+                                         input_file_name, entry_point_name, additional_options);
+}
+
+namespace {
+
+const char* kVertex = R"(#version 450
+layout(location = 0) out vec3 color;
+const vec2 pos[3] = vec2[](vec2(0.0, -0.5), vec2(0.5, 0.5), vec2(-0.5, 0.5));
+void main() {
+  gl_Position = vec4(pos[gl_VertexIndex], 0.0, 1.0);
+  color = vec3(1.0, 0.0, 0.0);
+}
+)";
+
+const char* kFragment = R"(#version 450
+layout(set = 0, binding = 0) uniform sampler2D image;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 outColor;
+void main() {
+  vec4 c = texture(image, uv);
+  for (int i = 0; i < 4; ++i) c.rgb = mix(c.rgb, c.bgr, 0.01 * float(i));
+  outColor = c;
+}
+)";
+
+const char* kCompute = R"(#version 450
+layout(local_size_x = 64) in;
+layout(set = 0, binding = 0) buffer Data { float v[]; } data;
+void main() { data.v[gl_GlobalInvocationID.x] *= 2.0; }
+)";
+
+const char* kBroken = "#version 450\nvoid main() { float x = ; }\n";
+
+struct Shader {
+  const char* name;
+  const char* source;
+  shaderc_shader_kind kind;
+  bool optimize;
+};
+
+const Shader kShaders[] = {
+  {"tri.vert", kVertex, shaderc_vertex_shader, true},
+  {"tri.vert", kVertex, shaderc_vertex_shader, false},
+  {"view.frag", kFragment, shaderc_fragment_shader, true},
+  {"view.frag", kFragment, shaderc_fragment_shader, false},
+  {"scale.comp", kCompute, shaderc_compute_shader, true},
+  {"broken.frag", kBroken, shaderc_fragment_shader, true},
+};
+
+// The code a compile gave, or the message it failed with.
+struct Outcome {
+  std::vector<uint32_t> words;
+  std::string error;
+  bool operator==(const Outcome& o) const { return words == o.words && error == o.error; }
+};
+
+Outcome compiled(const Shader& s) {
+  Outcome out;
+  try {
+    out.words = compile_glsl_to_spirv(s.source, s.kind, s.name, s.optimize);
+  } catch (const std::runtime_error& e) {
+    out.error = e.what();
+  }
+  return out;
+}
+
+// A compiler of its own, created and released around this one compile (past
+// the counting wrappers), with the options and passes the routine documents.
+Outcome compiled_by_fresh_compiler(const Shader& s) {
+  shaderc_compiler_t compiler = __real_shaderc_compiler_initialize();
+  shaderc_compile_options_t options = shaderc_compile_options_initialize();
+  if (s.optimize)
+    shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_performance);
+  shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan,
+                                         shaderc_env_version_vulkan_1_2);
+  shaderc_compilation_result_t result = __real_shaderc_compile_into_spv(
+      compiler, s.source, std::strlen(s.source), s.kind, s.name, "main", options);
+
+  Outcome out;
+  if (shaderc_result_get_compilation_status(result) == shaderc_compilation_status_success) {
+    std::vector<uint32_t> words(shaderc_result_get_length(result) / sizeof(uint32_t));
+    std::memcpy(words.data(), shaderc_result_get_bytes(result), words.size() * sizeof(uint32_t));
+    spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_2);
+    optimizer.RegisterPerformancePasses();
+    EXPECT_TRUE(optimizer.Run(words.data(), words.size(), &out.words)) << s.name;
+  } else {
+    out.error = std::string("Shader compilation failed: ") + shaderc_result_get_error_message(result);
+  }
+  shaderc_result_release(result);
+  shaderc_compile_options_release(options);
+  __real_shaderc_compiler_release(compiler);
+  return out;
+}
+
+std::string label(const Shader& s) { return std::string(s.name) + (s.optimize ? " -O" : ""); }
+
+TEST(KeptCompiler, OneCompilerServesEveryCall) {
+  for (int round = 0; round < 3; ++round)
+    for (const Shader& s : kShaders) compiled(s);
+
+  EXPECT_LE(compilers_created.load(), 1);
+  EXPECT_EQ(compilers_released.load(), 0);
+  EXPECT_EQ(distinct_compilers_used(), 1u);
+}
+
+// Kept across calls of other stages, options and failures, the compiler still
+// gives byte for byte what a new one with the same options gives.
+TEST(KeptCompiler, OutputMatchesAFreshCompiler) {
+  std::vector<Outcome> kept;
+  for (const Shader& s : kShaders) kept.push_back(compiled(s));
+  for (size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(label(kShaders[i]));
+    const Outcome fresh = compiled_by_fresh_compiler(kShaders[i]);
+    EXPECT_TRUE(kept[i] == fresh);
+    EXPECT_EQ(kept[i].error.empty(), kShaders[i].source != kBroken);
+  }
+}
+
+// Many threads, started together in a process that has not compiled yet (each
+// case runs in a process of its own), so they also race to set the compiler up. (A data race shows in the sanitizer
+// build as a wrong result or a crash; the count of threads is what makes one
+// likely, not time.)
+TEST(KeptCompiler, ConcurrentCallsShareOneCompilerAndAgree) {
+  std::vector<Outcome> expected;
+  for (const Shader& s : kShaders) expected.push_back(compiled_by_fresh_compiler(s));
+
+  const int kThreads = 16;
+  const int kRounds = 2;
+  const size_t n = expected.size();
+  std::promise<void> go;
+  std::shared_future<void> started = go.get_future().share();
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      started.wait();
+      // Each thread walks the table from its own place, so different stages overlap.
+      for (size_t k = 0; k < kRounds * n; ++k) {
+        const size_t i = (k + size_t(t)) % n;
+        if (!(compiled(kShaders[i]) == expected[i])) ++mismatches;
+      }
+    });
+  go.set_value();
+  for (std::thread& th : threads) th.join();
+
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(compilers_created.load(), 1);
+  EXPECT_EQ(compilers_released.load(), 0);
+  EXPECT_EQ(distinct_compilers_used(), 1u);
+}
+
+}  // namespace
