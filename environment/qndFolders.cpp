@@ -1,11 +1,12 @@
 #include "qndFolders.h"
 
+#include "qndPlatform.h"
+
 #include <tl/FileSystem.h>
 #include <tl/Folders.h>
 
 #include <FL/fl_utf8.h>
 
-#include <fstream>
 #include <system_error>
 
 namespace qnd
@@ -111,8 +112,7 @@ namespace qnd
             {
                 return false;
             }
-            std::ifstream in(text);
-            return in.is_open();
+            return platform::opensForReading(text);
         }
     }
 }

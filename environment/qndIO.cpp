@@ -23,6 +23,7 @@ namespace qnd
             // opening it again would truncate what was logged.
             int liveBuffers = 0;
             bool fileWasOpened = false;
+            std::string openedName;
 
             void writeToFile(std::ostream& file, const char* text)
             {
@@ -61,13 +62,20 @@ namespace qnd
             {
                 return;
             }
-            out.open(qnd::tmppath() + kLogFileName);
+            const std::string name = qnd::tmppath() + kLogFileName;
+            out.open(name);
             if (out.is_open())
             {
                 fileWasOpened = true;
+                openedName = name;
                 return;
             }
             std::cerr << qnd::tmppath() << kLogFileName << " failed!" << std::endl;
+        }
+
+        std::string logbuffer::file_name()
+        {
+            return out.is_open() ? openedName : std::string();
         }
 
         int logbuffer::sync()

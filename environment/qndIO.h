@@ -27,8 +27,15 @@ namespace qnd
             void open_log_panel() {}
             void open_ffmpeg_log_panel() {}
 
+            //! The log file being written; empty when none could be opened
+            //! or it is closed.
+            static std::string file_name();
+
             //! Prints one flushed text (a copy, owned by the caller).
             virtual void print(const char* text) = 0;
+
+            //! The thread that constructed the latest buffer.
+            static pthread_t mainThread;
 
         protected:
             int sync() override;
@@ -39,9 +46,6 @@ namespace qnd
 
             //! The log file, shared by all buffers.
             static platform::PrivateOfstream out;
-
-            //! The thread that constructed the latest buffer.
-            static pthread_t mainThread;
         };
 
         class errorbuffer : public logbuffer

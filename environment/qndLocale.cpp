@@ -3,9 +3,9 @@
 #include "qndFolders.h"
 #include "qndLanguage.h"
 #include "qndPlatform.h"
+#include "qndPrefs.h"
 #include "qndRoot.h"
 
-#include <FL/Fl_Preferences.H>
 #include <FL/fl_utf8.h>
 
 #include <libintl.h>
@@ -83,11 +83,8 @@ namespace qnd
 
         std::string language = getDefaultLocale();
 
-        Fl_Preferences prefs(prefspath().c_str(), "lumbrin", "quindle");
-        Fl_Preferences ui(prefs, "ui");
-        char preferred[32] = {};
-        ui.get("language_code", preferred, "", sizeof(preferred));
-        if (preferred[0])
+        const std::string preferred = readPreference(prefspath(), "ui", "language_code", 32);
+        if (!preferred.empty())
         {
             language = preferred;
         }
@@ -110,7 +107,6 @@ namespace qnd
         ::bind_textdomain_codeset(domain, "UTF-8");
         ::textdomain(domain);
 
-        // The preferences close as they go out of scope: the group first.
         return std::string();
     }
 }

@@ -30,6 +30,7 @@ namespace
     {
         const char* language = std::getenv("LANGUAGE");
         const std::string studio = qnd::studiopath();
+        const std::string log = qnd::trace::logbuffer::file_name();
         return {
             {tr("Root folder"), qnd::rootpath()},
             {tr("Home folder"), qnd::homepath()},
@@ -38,12 +39,13 @@ namespace
             {tr("Studio folder"), studio.empty() ? tr("none") : studio},
             {tr("User"), qnd::username()},
             {tr("Language"), language ? language : ""},
-            {tr("Log file"), qnd::tmppath() + "/quindle.debug.log"},
+            {tr("Log file"), log.empty() ? tr("none") : log},
         };
     }
 
     // The toolkit gives up on the whole program when it cannot reach a
-    // display; ask first, and without one stay on the console.
+    // display; ask first, and without one stay on the console. The display
+    // asked for, by DISPLAY or by the toolkit's -display, is in DISPLAY.
     bool openDisplay()
     {
         Display* display = XOpenDisplay(nullptr);
@@ -53,6 +55,12 @@ namespace
         }
         fl_open_display(display);
         return true;
+    }
+
+    bool displayAskedFor()
+    {
+        const char* name = std::getenv("DISPLAY");
+        return name && *name;
     }
 
     void closeWindow(Fl_Widget* widget, void*)
@@ -65,6 +73,8 @@ int main(int argc, char** argv)
 {
     qnd::set_root_path(argc, argv);
     qnd::setLanguageLocale();
+    // The toolkit's own options first: -display names the display to open.
+    Fl::args(argc, argv);
 
     const auto lines = summary();
     qnd::trace::info << "auxdesk " << qnd::version() << std::endl;
@@ -75,7 +85,12 @@ int main(int argc, char** argv)
 
     if (!openDisplay())
     {
-        return 0;
+        if (!displayAskedFor())
+        {
+            return 0;
+        }
+        qnd::trace::error << tr("Cannot open display") << ": " << XDisplayName(nullptr) << std::endl;
+        return 1;
     }
 
     const std::string title = std::string("auxdesk ") + qnd::version();

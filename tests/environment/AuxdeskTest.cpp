@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ TEST(Auxdesk, StartsWithoutDisplay)
         {"LANGUAGE_CODE", "de.UTF-8", {"LANGUAGE_CODE=es.UTF-8"}, "  Idioma: es.UTF-8\n", "ninguna"},
         {"system locale", nullptr, {"LANG=es_ES.UTF-8"}, "  Idioma: es_ES.UTF-8\n", "ninguna"},
         {"nothing chosen", nullptr, {}, "  Language: en_US.UTF-8\n", "none"},
-        {"unreachable display", nullptr, {"DISPLAY=:9999"}, "  Language: en_US.UTF-8\n", "none"},
+        {"empty DISPLAY", nullptr, {"DISPLAY="}, "  Language: en_US.UTF-8\n", "none"},
     };
     for (const auto& s : starts)
     {
@@ -62,6 +63,7 @@ TEST(Auxdesk, StartsWithoutDisplay)
             << result.out;
         EXPECT_NE(result.out.find(": " + s.noneWord + "\n"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("  User: ann\n"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(": " + home / "quindle.debug.log\n"), std::string::npos) << result.out;
         // Everything printed is in the log file too.
         EXPECT_EQ(qnd_test::readFile(home / "quindle.debug.log"), result.out);
     }
@@ -74,4 +76,55 @@ TEST(Auxdesk, RootFromItsOwnLocation)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto root = std::filesystem::canonical(AUXDESK).parent_path().parent_path();
     EXPECT_NE(result.out.find("  Root folder: " + root.string() + "\n"), std::string::npos) << result.out;
+}
+
+// The log file is shown only when it is being written.
+TEST(Auxdesk, LogFileShownOnlyWhenWritten)
+{
+    TempFolder home;
+    qnd_test::makeFolders(home / "quindle.debug.log");
+    const auto result = qnd_test::run(
+        AUXDESK, {}, {"HOME=" + home.path(), "TMP=" + home.path(), std::string("QUINDLE_ROOT=") + QND_FIXTURE_ROOT});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string failed = home / "quindle.debug.log failed!\n";
+    EXPECT_EQ(result.err, failed + failed + failed);
+    EXPECT_NE(result.out.find("  Log file: none\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("quindle.debug.log"), std::string::npos) << result.out;
+}
+
+// A display asked for that cannot be opened is a failure, said after the
+// summary; -display is the toolkit's and counts as much as DISPLAY.
+TEST(Auxdesk, DisplayThatCannotBeOpened)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+    };
+    std::vector<Case> cases = {
+        {"DISPLAY", {}, {"DISPLAY=:9999"}},
+        {"-display", {"-display", ":9999"}, {}},
+    };
+    // Only when the tests have a display: -display must win over it.
+    if (const char* display = std::getenv("DISPLAY"))
+    {
+        cases.push_back({"-display over a working DISPLAY", {"-display", ":9999"}, {std::string("DISPLAY=") + display}});
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::vector<std::string> env = {
+            "HOME=" + home.path(), "TMP=" + home.path(), std::string("QUINDLE_ROOT=") + QND_FIXTURE_ROOT};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+
+        const auto result = qnd_test::run(AUXDESK, c.args, env);
+        EXPECT_EQ(result.exitCode, 1);
+        const std::string message = "Cannot open display: :9999\n";
+        EXPECT_EQ(result.err, message);
+        EXPECT_EQ(result.out.rfind("auxdesk 1.8.6\n", 0), 0u) << result.out;
+        // The log has both streams in order: the summary, then the failure.
+        EXPECT_EQ(qnd_test::readFile(home / "quindle.debug.log"), result.out + message);
+    }
 }

@@ -15,11 +15,66 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace
+{
+    // The environment library opens its log file during static
+    // initialisation, in the temporary folder of that moment. Each test
+    // process gets a folder of its own for it first, so that no test writes
+    // into the shared temporary folder; a priority runs this before any
+    // static object of the library is made.
+    char processTmp[] = "/tmp/qnd-process-XXXXXX";
+    bool haveProcessTmp = false;
+
+    __attribute__((constructor(101))) void makeProcessTmp()
+    {
+        haveProcessTmp = ::mkdtemp(processTmp) != nullptr;
+        if (haveProcessTmp)
+        {
+            ::setenv("TMP", processTmp, 1);
+        }
+    }
+
+    __attribute__((destructor(101))) void removeProcessTmp()
+    {
+        if (haveProcessTmp)
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(processTmp, ec);
+        }
+    }
+}
+
 namespace qnd_test
 {
     namespace
     {
+        // Far beyond what any of these programs takes; only one that hangs
+        // reaches it.
         const auto kRunLimit = std::chrono::seconds(20);
+
+        // Waits for the child, killing it once past the limit; false when it
+        // had to be killed.
+        bool waitWithLimit(pid_t pid, int& status)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+            for (;;)
+            {
+                const pid_t done = ::waitpid(pid, &status, WNOHANG);
+                if (done == pid || (done < 0 && errno != EINTR))
+                {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() > deadline)
+                {
+                    ::kill(pid, SIGKILL);
+                    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+                    {
+                    }
+                    return false;
+                }
+                ::usleep(1000);
+            }
+        }
     }
 
     EnvGuard::EnvGuard(std::vector<std::string> names)
@@ -99,7 +154,8 @@ namespace qnd_test
         const std::string& program,
         const std::vector<std::string>& args,
         const std::vector<std::string>& env,
-        const std::string& argv0)
+        const std::string& argv0,
+        const std::vector<int>& closed)
     {
         TempFolder capture;
         const std::string outPath = capture / "out";
@@ -110,6 +166,10 @@ namespace qnd_test
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (int fd : closed)
+        {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
 
         std::vector<std::string> argvText;
         argvText.push_back(argv0.empty() ? program : argv0);
@@ -135,25 +195,8 @@ namespace qnd_test
             throw std::runtime_error("cannot start " + program);
         }
         // A child that hangs fails its test rather than holding up the run.
-        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
         int status = 0;
-        for (;;)
-        {
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid || (done < 0 && errno != EINTR))
-            {
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                ::kill(pid, SIGKILL);
-                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-                {
-                }
-                break;
-            }
-            ::usleep(1000);
-        }
+        waitWithLimit(pid, status);
 
         RunResult result;
         if (WIFEXITED(status))
@@ -190,9 +233,6 @@ namespace qnd_test
             ::_exit(function() ? 0 : 1);
         }
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return waitWithLimit(pid, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 }

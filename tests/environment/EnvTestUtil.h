@@ -63,16 +63,19 @@ namespace qnd_test
 
     //! Runs the program with exactly the given environment (NAME=value
     //! entries) and collects its output; a program still running after 20
-    //! seconds is killed.
+    //! seconds is killed. The standard descriptors named in closed are
+    //! closed in the program (and what it writes there is not collected).
     RunResult run(
         const std::string& program,
         const std::vector<std::string>& args,
         const std::vector<std::string>& env,
-        const std::string& argv0 = std::string());
+        const std::string& argv0 = std::string(),
+        const std::vector<int>& closed = {});
 
     //! Runs the function in a child process as an unprivileged user (the
     //! given user id, nobody's group) and returns its result; when we are
-    //! not root the child keeps our own ids.
+    //! not root the child keeps our own ids. A child that has not returned
+    //! after 20 seconds is killed and counts as false.
     bool runUnprivileged(const std::function<bool()>&, unsigned uid = 65534);
 
     bool isRoot();

@@ -256,6 +256,7 @@ TEST_F(QndFolderTree, IsReadable)
 {
     qnd_test::writeFile(tree / "shut", "x");
     ::chmod((tree / "shut").c_str(), 0);
+    ASSERT_EQ(::mkfifo((tree / "fifo").c_str(), 0644), 0);
     struct Case
     {
         const char* name;
@@ -270,6 +271,9 @@ TEST_F(QndFolderTree, IsReadable)
         {"missing", "@/missing", false},
         {"a link loop", "@/loop1", false},
         {"no read permission", "@/shut", false},
+        // Opens for reading at once, though no one will ever write to it:
+        // the child must come back with an answer.
+        {"a named pipe without a writer", "@/fifo", true},
     };
     for (const auto& c : cases)
     {

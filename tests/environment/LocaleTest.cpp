@@ -40,9 +40,9 @@ namespace
         return text;
     }
 
-    bool havePrivateLocale()
+    bool havePrivateLocale(const std::string& name = "es_ES.UTF-8")
     {
-        return std::filesystem::exists(std::string(QND_LOCPATH) + "/es_ES.UTF-8/LC_NUMERIC");
+        return std::filesystem::exists(std::string(QND_LOCPATH) + "/" + name + "/LC_NUMERIC");
     }
 
     // A fresh home, the catalogues of the fixture root, and nothing of the
@@ -70,8 +70,8 @@ namespace
             ui.set("language_code", language.c_str());
         }
 
-        EnvGuard guard{{"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE", "LANGUAGE_CODE",
-                        "LOCPATH", "HOME", "TMP", "QUINDLE_ROOT"}};
+        EnvGuard guard{{"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LC_NUMERIC", "LANG", "LANGUAGE",
+                        "LANGUAGE_CODE", "LOCPATH", "HOME", "TMP", "QUINDLE_ROOT"}};
         TempFolder home;
     };
 
@@ -206,4 +206,68 @@ TEST_F(QndLanguageSetUp, InitLocale)
     EXPECT_EQ(env("LC_MESSAGES"), "es_ES.UTF-8");
     // No catalogue is bound.
     EXPECT_STRNE(textdomain(nullptr), "auxdesk-v1.8.6");
+}
+
+// A language code the C library refuses (most of the table's are no locale
+// names) must not throw away a working locale of the user's: each category
+// keeps what the environment gave it, and only the plain C locale gives way
+// to UTF-8. The language still chooses the catalogue.
+TEST_F(QndLanguageSetUp, RefusedLanguageKeepsTheUserLocale)
+{
+    if (!havePrivateLocale("de_DE.UTF-8"))
+    {
+        GTEST_SKIP() << "no private de_DE.UTF-8 locale was built";
+    }
+    struct Case
+    {
+        const char* name;
+        EnvValue lang;
+        EnvValue lcNumeric;
+        const char* code;
+        std::string others; // every category but LC_CTYPE, LC_NUMERIC and LC_TIME
+        std::string numeric;
+        std::string time;
+        std::string number; // 1234.5 written with two decimals
+        std::string translation;
+    };
+    const std::string de = "de_DE.UTF-8";
+    const std::string utf8 = "C.UTF-8";
+    const Case cases[] = {
+        {"German system, German language", de, std::nullopt, "de.UTF-8", de, de, de, "1234,50", "Sprache"},
+        {"German system, Spanish language", de, std::nullopt, "es.UTF-8", de, de, de, "1234,50", "Idioma"},
+        {"German system, English language", de, std::nullopt, "en.UTF-8", de, "C", "C", "1234.50", "Language"},
+        {"German numbers only", std::nullopt, de, "es.UTF-8", utf8, de, utf8, "1234,50", "Idioma"},
+        {"no system locale", std::nullopt, std::nullopt, "de.UTF-8", utf8, utf8, utf8, "1234.50", "Sprache"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::setenv("LOCPATH", QND_LOCPATH, 1);
+        EnvGuard::set("LANG", c.lang);
+        EnvGuard::set("LC_NUMERIC", c.lcNumeric);
+        // What an earlier case exported must not decide this one.
+        for (const char* name : {"LC_MESSAGES", "LC_CTYPE", "LANGUAGE"})
+        {
+            ::unsetenv(name);
+        }
+        std::setlocale(LC_ALL, "C");
+        ::setenv("LANGUAGE_CODE", c.code, 1);
+
+        qnd::setLanguageLocale();
+
+        EXPECT_EQ(category(LC_CTYPE), "C.UTF-8");
+        for (int other : {LC_COLLATE, LC_MONETARY, LC_MESSAGES, LC_PAPER, LC_MEASUREMENT})
+        {
+            EXPECT_EQ(category(other), c.others) << other;
+        }
+        EXPECT_EQ(category(LC_NUMERIC), c.numeric);
+        EXPECT_EQ(category(LC_TIME), c.time);
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f", 1234.5);
+        EXPECT_EQ(std::string(text), c.number);
+        EXPECT_EQ(env("LANGUAGE"), c.code);
+        EXPECT_STREQ(gettext("Language"), c.translation.c_str());
+        // Children get names they accept.
+        EXPECT_EQ(env("LC_MESSAGES"), category(LC_MESSAGES));
+    }
 }

@@ -1,11 +1,15 @@
 #include "EnvTestUtil.h"
 
+#include <qndIO.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,12 +178,69 @@ TEST(QndLogFile, OpeningTheFile)
     }
 }
 
+// A log file of the user's own that others could read is made private, as a
+// new one is.
 TEST(QndLogFile, CreatedForTheOwnerOnly)
 {
-    TempFolder tmp;
-    const auto result = probe("nothing", probeEnv(tmp.path()));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(mode(tmp / kLogName), 0600u);
+    const unsigned before[] = {0, 0600, 0644, 0666, 0400};
+    for (unsigned m : before)
+    {
+        SCOPED_TRACE(m);
+        TempFolder tmp;
+        if (m)
+        {
+            qnd_test::writeFile(tmp / kLogName, "old\n");
+            ::chmod((tmp / kLogName).c_str(), m);
+        }
+        const auto result = probe("nothing", probeEnv(tmp.path()));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(mode(tmp / kLogName), 0600u);
+        EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "");
+    }
+}
+
+// Started with standard descriptors closed, the log file must not take one
+// of their places (or every console line lands in it twice), and programs
+// started later must not inherit it.
+TEST(QndLogFile, NeverAStandardDescriptor)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> closed;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"stdin closed", {0}, "info\n", "warn\nerror\n"},
+        {"stdout closed", {1}, "", "warn\nerror\n"},
+        {"stderr closed", {2}, "info\n", ""},
+        {"stdout and stderr closed", {1, 2}, "", ""},
+        {"all closed", {0, 1, 2}, "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const std::string report = tmp / "report";
+        const auto result = qnd_test::run(QND_PROBE, {"log-fd", report}, probeEnv(tmp.path()), "", c.closed);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "info\nwarn\nerror\n");
+        const std::string line = qnd_test::readFile(report);
+        int fd = -1;
+        int cloexec = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "fd=%d cloexec=%d", &fd, &cloexec), 2) << line;
+        EXPECT_GT(fd, 2);
+        EXPECT_EQ(cloexec, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// The thread that started the program, for callers to compare with.
+TEST(QndLogStreams, MainThreadIsTheStartingThread)
+{
+    EXPECT_TRUE(::pthread_equal(qnd::trace::logbuffer::mainThread, ::pthread_self()));
 }
 
 TEST(QndLogFile, ConsoleGoesOnWithoutTheFile)

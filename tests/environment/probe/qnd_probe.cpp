@@ -3,13 +3,19 @@
 // before main, during it and at exit.
 
 #include <qndIO.h>
+#include <qndLocale.h>
 #include <qndRoot.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
 
 namespace
 {
@@ -123,6 +129,45 @@ namespace
         return 0;
     }
 
+    int language()
+    {
+        qnd::setLanguageLocale();
+        const char* language = std::getenv("LANGUAGE");
+        std::printf("language=%s\n", language ? language : "(unset)");
+        return 0;
+    }
+
+    // The descriptor that holds the log file, or -1.
+    int logDescriptor()
+    {
+        const std::string log = qnd::trace::logbuffer::file_name();
+        for (int fd = 0; fd < 64; ++fd)
+        {
+            char link[PATH_MAX] = {};
+            const std::string name = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t n = ::readlink(name.c_str(), link, sizeof(link) - 1);
+            if (n > 0 && !log.empty() && log == link)
+            {
+                return fd;
+            }
+        }
+        return -1;
+    }
+
+    // Started with some standard descriptors closed: one line of each kind,
+    // and a report on the log file's descriptor in the file named.
+    int logFd(const char* report)
+    {
+        info << "info" << std::endl;
+        warn << "warn" << std::endl;
+        error << "error" << std::endl;
+        const int fd = logDescriptor();
+        const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFD);
+        std::ofstream out(report);
+        out << "fd=" << fd << " cloexec=" << (flags >= 0 && (flags & FD_CLOEXEC) ? 1 : 0) << "\n";
+        return out ? 0 : 2;
+    }
+
     int allocFail()
     {
         info << "first ";
@@ -160,6 +205,14 @@ int main(int argc, char** argv)
     if (command == "alloc-fail")
     {
         return allocFail();
+    }
+    if (command == "language")
+    {
+        return language();
+    }
+    if (command == "log-fd" && argc > 2)
+    {
+        return logFd(argv[2]);
     }
     if (command == "nothing")
     {
