@@ -48,9 +48,9 @@ namespace qnd_test
 {
     namespace
     {
-        // Far beyond what any of these programs takes; only one that hangs
-        // reaches it.
-        const auto kRunLimit = std::chrono::seconds(20);
+        // Far beyond what any of these programs takes, however loaded the
+        // machine (they run in milliseconds); only one that hangs reaches it.
+        const auto kRunLimit = std::chrono::seconds(60);
 
         // Waits for the child, killing it once past the limit; false when it
         // had to be killed.

@@ -62,7 +62,7 @@ namespace qnd_test
     };
 
     //! Runs the program with exactly the given environment (NAME=value
-    //! entries) and collects its output; a program still running after 20
+    //! entries) and collects its output; a program still running after 60
     //! seconds is killed. The standard descriptors named in closed are
     //! closed in the program (and what it writes there is not collected).
     RunResult run(
@@ -75,7 +75,7 @@ namespace qnd_test
     //! Runs the function in a child process as an unprivileged user (the
     //! given user id, nobody's group) and returns its result; when we are
     //! not root the child keeps our own ids. A child that has not returned
-    //! after 20 seconds is killed and counts as false.
+    //! after 60 seconds is killed and counts as false.
     bool runUnprivileged(const std::function<bool()>&, unsigned uid = 65534);
 
     bool isRoot();

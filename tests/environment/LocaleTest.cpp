@@ -61,6 +61,10 @@ namespace
             ::setenv("TMP", home.path().c_str(), 1);
             ::setenv("QUINDLE_ROOT", QND_FIXTURE_ROOT, 1);
             qnd::set_root_path(0, nullptr);
+            // The text domain is the process's: each case starts from the
+            // C library's default, as in a process of its own.
+            textdomain("messages");
+            std::setlocale(LC_ALL, "C");
         }
 
         void setPreference(const std::string& language)
