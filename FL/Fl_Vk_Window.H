@@ -141,6 +141,9 @@ public:
   bool m_hdr_metadata_changed;
   Fl_Vk_Depth m_depth;
   VkPhysicalDeviceMemoryProperties m_memory_properties;
+  // The last rebuild found the surface without a size (a minimised window): no
+  // frame is drawn, nor asked for, until an expose or resize draws again.
+  bool m_swapchain_postponed;
 
   // ---- process-wide ----
   static VkInstance m_instance;

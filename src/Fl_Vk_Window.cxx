@@ -97,6 +97,7 @@ void Fl_Vk_Window::init() {
   m_hdr_metadata_changed = false;
   m_depth = {};
   m_memory_properties = {};
+  m_swapchain_postponed = false;
 
   if (!m_queue) m_queue = new Fl_Vk_Queue_Guard;
   m_queue_guard = m_queue;
@@ -198,8 +199,10 @@ void Fl_Vk_Window::flush() {
     return;
   }
   if (!vk_draw_begin()) {
-    // The toolkit clears the damage after flush(): a pending rebuild must ask again.
-    if (m_swapchain_needs_recreation) fl_vk_request_redraw(this);
+    // The toolkit clears the damage after flush(): a pending rebuild must ask
+    // again, unless it waits for the surface to have a size (asking would spin
+    // until then; the expose or resize that gives it one draws again).
+    if (m_swapchain_needs_recreation && !m_swapchain_postponed) fl_vk_request_redraw(this);
     return;
   }
   draw();
@@ -207,7 +210,7 @@ void Fl_Vk_Window::flush() {
   swap_buffers();
   if (!m_swapchain_needs_recreation)
     clear_damage();
-  else
+  else if (!m_swapchain_postponed)
     fl_vk_request_redraw(this);
 }
 
