@@ -153,7 +153,8 @@ void Fl_Vk_Window::init_vulkan() {
   if (!m_vk_instance) {
     driver->init_vk(-1);
     if (!m_vk_instance) {
-      Fl::fatal("init_vulkan() failed to create Vulkan instance\n");
+      // With an instance, the driver stopped for a cause it has reported itself.
+      if (!m_instance) Fl::fatal("init_vulkan() failed to create Vulkan instance\n");
       return;  // an application's fatal handler returned: nothing to build on
     }
     load_debug_functions();
