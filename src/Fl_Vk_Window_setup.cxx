@@ -160,6 +160,12 @@ void Fl_Vk_Window::init_vulkan() {
     load_debug_functions();
   }
 
+  // Set up already: what lives on the surface (swapchain, images, framebuffers)
+  // and what prepare() makes again go first, as in a rebuild.
+  if (m_vk_device && driver->buffers_ready()) {
+    wait_device();
+    driver->destroy_resources();
+  }
   if (m_surface) driver->destroy_surface();
   driver->create_surface();
   if (!m_surface && !driver->is_headless()) {
