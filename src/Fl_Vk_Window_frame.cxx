@@ -48,7 +48,7 @@ bool Fl_Vk_Window::vk_draw_begin() {
       return false;
     }
     if (m_swapchain_needs_recreation) {
-      // Postponed: the surface has no size. Acquiring would only fail again.
+      // Postponed: the surface has no size, so there is nothing to draw into.
       FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation postponed\n", log_label());
       return false;
     }
