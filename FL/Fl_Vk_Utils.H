@@ -74,6 +74,8 @@ VkDeviceMemory allocateAndBindImageMemory(VkDevice device, VkPhysicalDevice phys
 uint32_t findMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeFilter,
                         VkMemoryPropertyFlags properties);
 
+// A size of 0 throws before any Vulkan call. On a later failure the buffer made
+// so far is left in `buffer` for the caller to destroy.
 void createBuffer(VkDevice device, VkPhysicalDevice physicalDevice, VkDeviceSize size,
                   VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
                   VkBuffer& buffer, VkDeviceMemory& bufferMemory);
@@ -87,7 +89,8 @@ VkSampler createSampler(VkDevice device, VkFilter magFilter, VkFilter minFilter,
 VkBufferImageCopy vk_color_copy_region(VkOffset3D offset, VkExtent3D extent);
 
 // Copies width x height x depth texels of size_of_format * componentSize bytes
-// each into an image that is already in TRANSFER_DST_OPTIMAL layout.
+// each into an image that is already in TRANSFER_DST_OPTIMAL layout. Any of them
+// 0 throws before any Vulkan call; the staging buffer is freed on every path.
 void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
                        VkCommandPool commandPool, VkQueue queue, VkImage image,
                        uint32_t width, uint32_t height, uint32_t depth, VkFormat format,

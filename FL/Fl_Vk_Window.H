@@ -7,6 +7,22 @@
 // objects in destroy(). The platform work is done by the window's driver
 // (Fl_Vk_Window_Driver), which reads and writes the members below directly.
 //
+// Destroying a window: the base destructor calls shutdown_vulkan(), but by then
+// the derived part is gone and only the empty base destroy() runs, so whatever
+// the owner's destroy() frees would leak; with a debug messenger on, the
+// validation error at device destruction then ends the process. An owner that
+// overrides destroy() must therefore call hide() or shutdown_vulkan() in its own
+// destructor:
+//
+//   class My_Window : public Fl_Vk_Window {
+//   public:
+//     ~My_Window() override { shutdown_vulkan(); }  // runs My_Window::destroy()
+//     void destroy() override { /* free what prepare_render_pass() made */ }
+//     ...
+//   };
+//
+// (examples/vk_demo_window.H does this.)
+//
 
 #ifndef Fl_Vk_Window_H
 #define Fl_Vk_Window_H
@@ -141,6 +157,9 @@ public:
   bool m_hdr_metadata_changed;
   Fl_Vk_Depth m_depth;
   VkPhysicalDeviceMemoryProperties m_memory_properties;
+  // The last rebuild found the surface without a size (a minimised window): no
+  // frame is drawn, nor asked for, until an expose or resize draws again.
+  bool m_swapchain_postponed;
 
   // ---- process-wide ----
   static VkInstance m_instance;

@@ -8,6 +8,8 @@
 #include <FL/Fl_Vk_Utils.H>
 #include <FL/Fl_Vk_Window.H>
 
+#include "src/Fl_Vk_Staging.H"
+
 #include <vulkan/vk_enum_string_helper.h>
 
 #include <sys/mman.h>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 Fl_Vk_Headless_Window_Driver::Fl_Vk_Headless_Window_Driver(Fl_Vk_Window* window)
@@ -76,26 +79,27 @@ Fl_RGB_Image* Fl_Vk_Headless_Window_Driver::capture_vk_rectangle(int x, int y, i
   const Fl_Vk_SwapchainBuffer& target = win->m_buffers[win->m_current_buffer];
   // Outside the image the copy would read memory that is not the image's.
   if (!fl_vk_capture_rect_inside(x, y, w, h, target.width, target.height)) return nullptr;
-  // The staging buffer holds whole texels of the image's own format.
-  const uint32_t texel_size = vk_format_texel_size(win->m_format);
+  // The staging buffer holds whole texels of the format the image was made
+  // with: the window's own may have been chosen anew since (it is used from the
+  // next frame on).
+  const uint32_t texel_size = vk_format_texel_size(m_swapchain_format);
   if (texel_size < 3) return nullptr;
 
   const VkDeviceSize size = VkDeviceSize(w) * VkDeviceSize(h) * texel_size;
   VkDevice device = win->m_vk_device;
   Fl_Vk_Queue_Guard* guard = Fl_Vk_Window::m_queue;
 
-  VkBuffer staging = VK_NULL_HANDLE;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
+  Fl_Vk_Staging staging_buffer(device);  // freed however this returns
   createBuffer(device, m_physical_device, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-               staging, memory);
+               staging_buffer.buffer, staging_buffer.memory);
+  VkBuffer staging = staging_buffer.buffer;
+  VkDeviceMemory memory = staging_buffer.memory;
 
   void* data = nullptr;
   const VkResult result = vkMapMemory(device, memory, 0, size, 0, &data);
   if (result != VK_SUCCESS) {
     fprintf(stderr, "capture_vk_rectangle: vkMapMemory failed: %s\n", string_VkResult(result));
-    vkDestroyBuffer(device, staging, nullptr);
-    vkFreeMemory(device, memory, nullptr);
     return nullptr;
   }
   // Mapped before the copy, so the copy already writes into huge pages.
@@ -123,15 +127,13 @@ Fl_RGB_Image* Fl_Vk_Headless_Window_Driver::capture_vk_rectangle(int x, int y, i
   }
 
   const size_t count = size_t(w) * size_t(h);
-  uchar* pixels = new uchar[count * 3];
-  prefer_huge_pages(pixels, count * 3);
-  fl_vk_pack_rgb(static_cast<const uint8_t*>(data), count, texel_size, pixels);
-
+  std::unique_ptr<uchar[]> pixels(new uchar[count * 3]);
+  prefer_huge_pages(pixels.get(), count * 3);
+  fl_vk_pack_rgb(static_cast<const uint8_t*>(data), count, texel_size, pixels.get());
   vkUnmapMemory(device, memory);
-  vkDestroyBuffer(device, staging, nullptr);
-  vkFreeMemory(device, memory, nullptr);
 
-  Fl_RGB_Image* image = new Fl_RGB_Image(pixels, w, h, 3, 0);
+  Fl_RGB_Image* image = new Fl_RGB_Image(pixels.get(), w, h, 3, 0);
+  pixels.release();
   image->alloc_array = 1;
   return image;
 }

@@ -28,7 +28,7 @@ public:
 
   // Instance extensions a surface on this platform needs, in order (static strings).
   virtual std::vector<const char*> surface_extensions() = 0;
-  // Opens the display connection if needed.
+  // Opens the display connection if needed; does nothing when none can be opened.
   virtual void open_display() = 0;
   // True when the toolkit has made the native window of `window`.
   virtual bool has_native_window(Fl_Window* window) = 0;

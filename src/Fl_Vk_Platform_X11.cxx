@@ -21,7 +21,17 @@ class Fl_Vk_Platform_X11 : public Fl_Vk_Platform {
 public:
   std::vector<const char*> surface_extensions() override { return {"VK_KHR_surface", "VK_KHR_xlib_surface"}; }
 
-  void open_display() override { Fl_Vk_Toolkit::open_display(); }
+  // The toolkit ends the process when it cannot open the display: try first, so
+  // that a program without one (off screen, or asking can_do()) goes on. The
+  // trial connection stays until the toolkit's is made: a server left by its
+  // last client resets and refuses connections for a while.
+  void open_display() override {
+    if (fl_display) return;
+    Display* probe = XOpenDisplay(nullptr);
+    if (!probe) return;
+    Fl_Vk_Toolkit::open_display();
+    XCloseDisplay(probe);
+  }
 
   bool has_native_window(Fl_Window* window) override { return window && fl_xid(window) != 0; }
 

@@ -5,6 +5,8 @@
 #include <FL/Fl_Vk_Utils.H>
 #include <FL/Fl_Vk_Debug.H>
 
+#include "src/Fl_Vk_Staging.H"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -308,13 +310,17 @@ VkDeviceMemory allocateAndBindImageMemory(VkDevice device, VkPhysicalDevice phys
 void createBuffer(VkDevice device, VkPhysicalDevice physicalDevice, VkDeviceSize size,
                   VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
                   VkBuffer& buffer, VkDeviceMemory& bufferMemory) {
+  // A buffer of no bytes is not valid, and some drivers hand out no memory for it.
+  if (size == 0) throw std::runtime_error("Buffer size is zero");
   VkBufferCreateInfo bufferInfo = {};
   bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
   bufferInfo.size = size;
   bufferInfo.usage = usage;
   bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  if (vkCreateBuffer(device, &bufferInfo, nullptr, &buffer) != VK_SUCCESS)
+  if (vkCreateBuffer(device, &bufferInfo, nullptr, &buffer) != VK_SUCCESS) {
+    buffer = VK_NULL_HANDLE;
     throw std::runtime_error("Failed to create buffer");
+  }
 
   VkMemoryRequirements memRequirements;
   vkGetBufferMemoryRequirements(device, buffer, &memRequirements);
@@ -331,32 +337,30 @@ void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
                        VkCommandPool commandPool, VkQueue queue, VkImage image,
                        uint32_t width, uint32_t height, uint32_t depth, VkFormat /*format*/,
                        uint16_t size_of_format, uint16_t componentSize, const void* pixels) {
+  if (width == 0 || height == 0 || depth == 0 || size_of_format == 0 || componentSize == 0)
+    throw std::runtime_error("Texture size is zero");
   const VkDeviceSize imageSize = VkDeviceSize(width) * height * depth *
                                  VkDeviceSize(size_of_format) * componentSize;
 
-  VkBuffer stagingBuffer = VK_NULL_HANDLE;
-  VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
+  Fl_Vk_Staging staging(device);  // freed however this returns
   createBuffer(device, physicalDevice, imageSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-               stagingBuffer, stagingMemory);
+               staging.buffer, staging.memory);
 
   void* data = nullptr;
-  VkResult result = vkMapMemory(device, stagingMemory, 0, imageSize, 0, &data);
+  VkResult result = vkMapMemory(device, staging.memory, 0, imageSize, 0, &data);
   vk_check_result(result, __FILE__, __LINE__);
   if (result == VK_SUCCESS) {
     std::memcpy(data, pixels, size_t(imageSize));
-    vkUnmapMemory(device, stagingMemory);
+    vkUnmapMemory(device, staging.memory);
 
     VkCommandBuffer cmd = beginSingleTimeCommands(device, commandPool);
     const VkBufferImageCopy region = vk_color_copy_region({0, 0, 0}, {width, height, depth});
-    vkCmdCopyBufferToImage(cmd, stagingBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+    vkCmdCopyBufferToImage(cmd, staging.buffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                            &region);
     endSingleTimeCommands(cmd, device, commandPool, queue);
   }
   // Without a mapping there is nothing worth transferring: the image keeps its contents.
-
-  vkDestroyBuffer(device, stagingBuffer, nullptr);
-  vkFreeMemory(device, stagingMemory, nullptr);
 }
 
 // --- shaders -----------------------------------------------------------------

@@ -97,6 +97,7 @@ void Fl_Vk_Window::init() {
   m_hdr_metadata_changed = false;
   m_depth = {};
   m_memory_properties = {};
+  m_swapchain_postponed = false;
 
   if (!m_queue) m_queue = new Fl_Vk_Queue_Guard;
   m_queue_guard = m_queue;
@@ -198,8 +199,10 @@ void Fl_Vk_Window::flush() {
     return;
   }
   if (!vk_draw_begin()) {
-    // The toolkit clears the damage after flush(): a pending rebuild must ask again.
-    if (m_swapchain_needs_recreation) fl_vk_request_redraw(this);
+    // The toolkit clears the damage after flush(): a pending rebuild must ask
+    // again, unless it waits for the surface to have a size (asking would spin
+    // until then; the expose or resize that gives it one draws again).
+    if (m_swapchain_needs_recreation && !m_swapchain_postponed) fl_vk_request_redraw(this);
     return;
   }
   draw();
@@ -207,7 +210,7 @@ void Fl_Vk_Window::flush() {
   swap_buffers();
   if (!m_swapchain_needs_recreation)
     clear_damage();
-  else
+  else if (!m_swapchain_postponed)
     fl_vk_request_redraw(this);
 }
 
@@ -215,9 +218,16 @@ void Fl_Vk_Window::flush() {
 
 int Fl_Vk_Window::mode(int m, const int* a) {
   if (m == m_mode && a == m_alist) return 0;
-  if (pVkWindowDriver) return pVkWindowDriver->mode_(m, a);
-  m_mode = m;
-  return m;
+  if (!pVkWindowDriver) {
+    m_mode = m;
+    return m;
+  }
+  const int before = m_mode;
+  const int result = pVkWindowDriver->mode_(m, a);
+  // The depth and stencil bits decide the attachments: a window that has them
+  // already builds them anew at its next frame.
+  if (((before ^ m_mode) & 0x30) != 0 && pVkWindowDriver->buffers_ready()) m_swapchain_needs_recreation = true;
+  return result;
 }
 
 int Fl_Vk_Window::can_do(int m, const int* a) { return Fl_Vk_Window_Driver::global()->find(m, a) ? 1 : 0; }
@@ -230,7 +240,11 @@ Fl_Vk_Window_Driver* Fl_Vk_Window::create_driver() {
 void Fl_Vk_Window::init_colorspace() { pVkWindowDriver->init_colorspace(); }
 
 void Fl_Vk_Window::reselect_surface_format() {
-  pVkWindowDriver->select_surface_format();
+  // The choice asks the GPU and, to present, the surface. Before the set-up (or
+  // after hide()) there is nothing to ask: the set-up makes the choice itself.
+  Fl_Vk_Window_Driver* driver = pVkWindowDriver;
+  if (driver && m_gpu && (driver->is_headless() ? m_vk_device != VK_NULL_HANDLE : m_surface != VK_NULL_HANDLE))
+    driver->select_surface_format();
   m_swapchain_needs_recreation = true;
 }
 

@@ -214,12 +214,19 @@ void Fl_Vk_Window_Driver::init_vk(int gpu_index) {
 
   Fl_Vk_Device_Extension_Plan ext =
       fl_vk_plan_device_extensions(device_extensions_of(m_physical_device), win->get_device_extensions());
+  const size_t own_extensions = win->m_device_extensions.size();
   win->m_device_extensions.insert(win->m_device_extensions.end(), ext.names.begin(), ext.names.end());
   if (!is_headless() && !ext.has_swapchain) {
     Fl::fatal("vkEnumerateDeviceExtensionProperties failed to find the VK_KHR_swapchain extension.\n\n"
               "Do you have a compatible Vulkan installable client driver (ICD) installed?\n"
               "Please look at the Getting Started guide for additional information.\n",
               "vkCreateInstance Failure");
+    // An application's handler returned: a window cannot present without it.
+    win->m_device_extensions.resize(own_extensions);
+    m_physical_device = VK_NULL_HANDLE;
+    win->m_gpu = VK_NULL_HANDLE;
+    win->m_vk_instance = VK_NULL_HANDLE;
+    return;
   }
 
   vkGetPhysicalDeviceProperties(m_physical_device, &win->m_gpu_props);

@@ -14,6 +14,9 @@ void Fl_Vk_Window_Driver::prepare_offscreen_buffers() {
   Fl_Vk_Window* win = pWindow;
   for (Fl_Vk_SwapchainBuffer& b : win->m_buffers) b.destroy(win->m_vk_device, Fl_Vk_Window::m_allocator);
   win->m_buffers.clear();
+  m_swapchain_width = 0;  // the description follows the image
+  m_swapchain_height = 0;
+  m_swapchain_format = VK_FORMAT_UNDEFINED;
 
   const int width = win->pixel_w(), height = win->pixel_h();
   if (width <= 0 || height <= 0) return;
@@ -64,4 +67,10 @@ void Fl_Vk_Window_Driver::prepare_offscreen_buffers() {
 
   b.width = uint32_t(width);
   b.height = uint32_t(height);
+  // The description of the image: the read-back sizes its texels by it, since
+  // m_format may be chosen anew before the next rebuild.
+  m_swapchain_width = b.width;
+  m_swapchain_height = b.height;
+  m_swapchain_format = win->m_format;
+  m_swapchain_color_space = win->m_color_space;
 }

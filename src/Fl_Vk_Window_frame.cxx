@@ -47,6 +47,11 @@ bool Fl_Vk_Window::vk_draw_begin() {
       fprintf(stderr, "Skipping vk_draw_begin: Swapchain recreation failed\n");
       return false;
     }
+    if (m_swapchain_needs_recreation) {
+      // Postponed: the surface has no size, so there is nothing to draw into.
+      FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation postponed\n", log_label());
+      return false;
+    }
     m_pixels_per_unit = pixels_per_unit();
     m_current_frame = 0;
   }
@@ -83,6 +88,14 @@ bool Fl_Vk_Window::vk_draw_begin() {
         recreate_swapchain();
         if (!m_swapchain || m_buffers.empty()) {
           FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation failed\n", log_label());
+          return false;
+        }
+        if (m_swapchain_needs_recreation) {
+          // Postponed: the old swapchain and this frame's semaphore stay. A
+          // suboptimal image is ours and its semaphore is pending: draw into it
+          // (acquiring again would reuse that semaphore). Otherwise skip.
+          if (r == VK_SUBOPTIMAL_KHR) break;
+          FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation postponed\n", log_label());
           return false;
         }
         // The rebuild remade m_frames, perhaps with another count: `frame` may be gone.
@@ -322,11 +335,13 @@ void Fl_Vk_Window::recreate_swapchain() {
   wait_device();
 
   const bool headless = driver->is_headless();
+  m_swapchain_postponed = false;
   if (!headless && m_surface) {
     VkSurfaceCapabilitiesKHR caps{};
     if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(m_gpu, m_surface, &caps) == VK_SUCCESS &&
         caps.currentExtent.width != 0xFFFFFFFFu && (caps.currentExtent.width == 0 || caps.currentExtent.height == 0)) {
       m_swapchain_needs_recreation = true;  // minimised: keep everything until it has a size again
+      m_swapchain_postponed = true;
       return;
     }
   }

@@ -153,12 +153,19 @@ void Fl_Vk_Window::init_vulkan() {
   if (!m_vk_instance) {
     driver->init_vk(-1);
     if (!m_vk_instance) {
-      Fl::fatal("init_vulkan() failed to create Vulkan instance\n");
+      // With an instance, the driver stopped for a cause it has reported itself.
+      if (!m_instance) Fl::fatal("init_vulkan() failed to create Vulkan instance\n");
       return;  // an application's fatal handler returned: nothing to build on
     }
     load_debug_functions();
   }
 
+  // Set up already: what lives on the surface (swapchain, images, framebuffers)
+  // and what prepare() makes again go first, as in a rebuild.
+  if (m_vk_device && driver->buffers_ready()) {
+    wait_device();
+    driver->destroy_resources();
+  }
   if (m_surface) driver->destroy_surface();
   driver->create_surface();
   if (!m_surface && !driver->is_headless()) {

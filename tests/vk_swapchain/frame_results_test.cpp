@@ -200,17 +200,18 @@ TEST_F(FrameResults, MinimisedWindowPostponesTheRebuild) {
   const int created = interpose::state().swapchains_created;
   win->m_swapchain_needs_recreation = true;
   interpose::state().surface_extent.push_back({0, 0});
-  ASSERT_TRUE(win->vk_draw_begin());  // draws with the swapchain it has
+  const int acquires = interpose::state().acquires;
+  EXPECT_FALSE(win->vk_draw_begin());  // nothing to draw into: skipped without acquiring
+  EXPECT_EQ(interpose::state().acquires, acquires);
   EXPECT_TRUE(win->m_swapchain_needs_recreation);
+  EXPECT_TRUE(win->m_swapchain_postponed);
   EXPECT_EQ(win->m_swapchain, swapchain);
   EXPECT_EQ(win->m_buffers.size(), images);
   EXPECT_EQ(interpose::state().swapchains_created, created);
-  win->draw();
-  win->vk_draw_end();
-  win->swap_buffers();
   // Once the window has a size again the rebuild happens.
   ASSERT_TRUE(frame(*win));
   EXPECT_FALSE(win->m_swapchain_needs_recreation);
+  EXPECT_FALSE(win->m_swapchain_postponed);
   EXPECT_EQ(interpose::state().swapchains_created, created + 1);
   EXPECT_EQ(interpose::state().live_swapchains(), 1);
 }

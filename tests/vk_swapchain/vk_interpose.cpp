@@ -57,7 +57,9 @@ VKAPI_ATTR VkResult VKAPI_CALL vkAcquireNextImageKHR(VkDevice device, VkSwapchai
   log_guard("vkAcquireNextImageKHR");
   VkResult injected;
   if (take(s.acquire, &injected)) return injected;
-  return fn(device, swapchain, timeout, semaphore, fence, index);
+  const VkResult r = fn(device, swapchain, timeout, semaphore, fence, index);
+  s.acquire_results.push_back(r);
+  return r;
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL vkQueuePresentKHR(VkQueue queue, const VkPresentInfoKHR* info) {
@@ -132,6 +134,7 @@ VKAPI_ATTR VkResult VKAPI_CALL vkGetPhysicalDeviceSurfaceCapabilitiesKHR(VkPhysi
   const VkResult r = fn(gpu, surface, caps);
   VkExtent2D extent;
   if (r == VK_SUCCESS && take(interpose::state().surface_extent, &extent)) caps->currentExtent = extent;
+  if (r == VK_SUCCESS && interpose::state().minimised) caps->currentExtent = {0, 0};
   return r;
 }
 

@@ -20,6 +20,7 @@ struct State {
   std::deque<VkResult> present;           // vkQueuePresentKHR (the image is presented, the result replaced)
   std::deque<VkResult> frame_fence_wait;  // vkWaitForFences with a finite time limit (not called)
   std::deque<VkExtent2D> surface_extent;  // current extent reported by the capabilities query
+  bool minimised = false;                 // while set, every capabilities query reports a 0 x 0 extent
   std::deque<VkResult> create_swapchain;  // vkCreateSwapchainKHR (not called)
   std::deque<VkResult> create_depth_image;  // vkCreateImage of depth/stencil images (not called)
   std::deque<VkResult> create_fence;        // vkCreateFence (not called)
@@ -27,6 +28,7 @@ struct State {
 
   // Calls seen.
   int acquires = 0;
+  std::vector<VkResult> acquire_results;  // what the loader answered, in order
   int presents = 0;
   int submits = 0;
   int swapchains_created = 0;

@@ -10,6 +10,8 @@ std::string fail;
 VkResult fail_result = VK_ERROR_OUT_OF_DEVICE_MEMORY;
 std::vector<VkDeviceSize> buffer_sizes;
 int destroyed_buffers = 0;
+int allocated_memories = 0;
+int freed_memories = 0;
 int submits = 0;
 std::vector<VkImageViewType> view_types;
 std::vector<VkImageMemoryBarrier> barriers;
@@ -20,6 +22,8 @@ void reset() {
   fail_result = VK_ERROR_OUT_OF_DEVICE_MEMORY;
   buffer_sizes.clear();
   destroyed_buffers = 0;
+  allocated_memories = 0;
+  freed_memories = 0;
   submits = 0;
   view_types.clear();
   barriers.clear();
@@ -61,7 +65,16 @@ VKAPI_ATTR VkResult VKAPI_CALL vkAllocateMemory(VkDevice device, const VkMemoryA
                                                 const VkAllocationCallbacks* a, VkDeviceMemory* mem) {
   REAL(vkAllocateMemory);
   if (failing("vkAllocateMemory")) return fail_result;
-  return next(device, info, a, mem);
+  const VkResult r = next(device, info, a, mem);
+  if (r == VK_SUCCESS) ++allocated_memories;
+  return r;
+}
+
+VKAPI_ATTR void VKAPI_CALL vkFreeMemory(VkDevice device, VkDeviceMemory mem,
+                                        const VkAllocationCallbacks* a) {
+  REAL(vkFreeMemory);
+  if (mem) ++freed_memories;
+  next(device, mem, a);
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL vkBindBufferMemory(VkDevice device, VkBuffer buffer,

@@ -17,6 +17,8 @@ extern VkResult fail_result;
 // What the wrapped entry points saw since the last reset().
 extern std::vector<VkDeviceSize> buffer_sizes;       // vkCreateBuffer
 extern int destroyed_buffers;                        // vkDestroyBuffer
+extern int allocated_memories;                       // vkAllocateMemory that succeeded
+extern int freed_memories;                           // vkFreeMemory
 extern int submits;                                  // vkQueueSubmit
 extern std::vector<VkImageViewType> view_types;      // vkCreateImageView
 extern std::vector<VkImageMemoryBarrier> barriers;   // vkCmdPipelineBarrier

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 using ::testing::HasSubstr;
 
@@ -168,6 +169,105 @@ TEST_F(ResourceTest, FailedStagingMapIsReportedAndNothingIsTransferred) {
   EXPECT_THAT(err, HasSubstr("Vulkan: VK_ERROR_MEMORY_MAP_FAILED (4294967291) at "));
   EXPECT_EQ(intercept::submits, 0);
   EXPECT_EQ(intercept::destroyed_buffers, 1);
+  vkDestroyImage(device, image, nullptr);
+  vkFreeMemory(device, mem, nullptr);
+}
+
+// Nothing to stage: the routines refuse before any Vulkan call (a buffer of no
+// bytes is invalid, and llvmpipe hands out no memory for it).
+TEST_F(ResourceTest, ZeroSizesThrowBeforeAnyVulkanCall) {
+  VkImage image = createImage(device, VK_IMAGE_TYPE_2D, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM,
+                              VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  VkDeviceMemory mem = allocateAndBindImageMemory(device, gpu, image, 0);
+  run([&](VkCommandBuffer cmd) {
+    transitionImageLayout(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  });
+  const std::vector<uint8_t> pixels = pattern(32, 0);
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory buffer_mem = VK_NULL_HANDLE;
+  auto upload = [&](uint32_t w, uint32_t h, uint32_t d, uint16_t texel, uint16_t component) {
+    return [=, &pixels] {
+      uploadTextureData(device, gpu, pool, queue, image, w, h, d, VK_FORMAT_R8G8B8A8_UNORM, texel, component,
+                        pixels.data());
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* message;
+  };
+  const Case cases[] = {
+    {"buffer of 0 bytes",
+     [&] {
+       createBuffer(device, gpu, 0, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, buffer, buffer_mem);
+     },
+     "Buffer size is zero"},
+    {"width 0", upload(0, 2, 1, 4, 1), "Texture size is zero"},
+    {"height 0", upload(4, 0, 1, 4, 1), "Texture size is zero"},
+    {"depth 0", upload(4, 2, 0, 4, 1), "Texture size is zero"},
+    {"first factor 0", upload(4, 2, 1, 0, 1), "Texture size is zero"},
+    {"second factor 0", upload(4, 2, 1, 4, 0), "Texture size is zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    intercept::reset();
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_TRUE(intercept::buffer_sizes.empty()) << "a buffer was asked for";
+    EXPECT_EQ(intercept::allocated_memories, 0);
+    EXPECT_EQ(intercept::submits, 0);
+    EXPECT_EQ(buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(buffer_mem, VK_NULL_HANDLE);
+  }
+  vkDestroyImage(device, image, nullptr);
+  vkFreeMemory(device, mem, nullptr);
+}
+
+// A staging step that throws: the buffer and memory made so far are freed (the
+// layer would report them at device destruction) and the exception passes.
+TEST_F(ResourceTest, StagingIsFreedWhenTheUploadThrows) {
+  VkImage image = createImage(device, VK_IMAGE_TYPE_2D, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM,
+                              VK_IMAGE_TILING_OPTIMAL,
+                              VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  VkDeviceMemory mem = allocateAndBindImageMemory(device, gpu, image, 0);
+  run([&](VkCommandBuffer cmd) {
+    transitionImageLayout(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  });
+  const std::vector<uint8_t> pixels = pattern(32, 5);
+  const struct {
+    const char* entry;
+    const char* message;
+  } cases[] = {
+    {"vkCreateBuffer", "Failed to create buffer"},
+    {"vkAllocateMemory", "Failed to allocate buffer memory"},
+    {"vkBindBufferMemory", "Failed to bind buffer memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    intercept::reset();
+    intercept::fail = c.entry;
+    try {
+      uploadTextureData(device, gpu, pool, queue, image, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM, 4, 1,
+                        pixels.data());
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    intercept::fail.clear();
+    const int made = std::string(c.entry) == "vkCreateBuffer" ? 0 : 1;
+    EXPECT_EQ(intercept::destroyed_buffers, made);
+    EXPECT_EQ(intercept::freed_memories, intercept::allocated_memories);
+    EXPECT_EQ(intercept::submits, 0);
+  }
+  // The image is untouched and takes the next upload.
+  uploadTextureData(device, gpu, pool, queue, image, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM, 4, 1,
+                    pixels.data());
+  EXPECT_EQ(read_back(image, 4, 2, 1, 32), pixels);
   vkDestroyImage(device, image, nullptr);
   vkFreeMemory(device, mem, nullptr);
 }

@@ -1,0 +1,162 @@
+// A set-up that the machine cannot complete, under an application's fatal handler
+// that returns: the real cause is reported once per attempt, the set-up stops
+// there, and it succeeds once the cause is gone. This program's own Vulkan entry
+// points hide the GPU or its swapchain extension from vkpane.
+
+#include "examples/vk_demo_window.H"
+#include "x_readback.h"
+
+#include <FL/Fl.H>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool g_no_gpu = false;        // the instance lists no physical device
+bool g_no_swapchain = false;  // the GPU does not list VK_KHR_swapchain
+
+template <class PFN>
+PFN real(const char* name) {
+  return reinterpret_cast<PFN>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" VKAPI_ATTR VkResult VKAPI_CALL vkEnumeratePhysicalDevices(VkInstance instance, uint32_t* count,
+                                                                     VkPhysicalDevice* gpus) {
+  static auto next = real<PFN_vkEnumeratePhysicalDevices>("vkEnumeratePhysicalDevices");
+  if (g_no_gpu) {
+    *count = 0;
+    return VK_SUCCESS;
+  }
+  return next(instance, count, gpus);
+}
+
+extern "C" VKAPI_ATTR VkResult VKAPI_CALL vkEnumerateDeviceExtensionProperties(VkPhysicalDevice gpu, const char* layer,
+                                                                               uint32_t* count,
+                                                                               VkExtensionProperties* props) {
+  static auto next = real<PFN_vkEnumerateDeviceExtensionProperties>("vkEnumerateDeviceExtensionProperties");
+  uint32_t n = 0;
+  next(gpu, layer, &n, nullptr);
+  std::vector<VkExtensionProperties> all(n);
+  next(gpu, layer, &n, all.data());
+  all.resize(n);
+  if (g_no_swapchain)
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const VkExtensionProperties& e) {
+                               return strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0;
+                             }),
+              all.end());
+  if (!props) {
+    *count = uint32_t(all.size());
+    return VK_SUCCESS;
+  }
+  const uint32_t given = std::min<uint32_t>(*count, uint32_t(all.size()));
+  std::copy(all.begin(), all.begin() + given, props);
+  *count = given;
+  return given < all.size() ? VK_INCOMPLETE : VK_SUCCESS;
+}
+
+namespace {
+
+std::vector<std::string> g_fatal;  // fatal reports, in order
+
+void recording_fatal(const char* fmt, ...) {
+  char text[2048];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  g_fatal.push_back(text);
+}
+
+bool pump_until(const std::function<bool()>& done, double seconds = 5.0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Fl::wait(0.01);
+  }
+  return true;
+}
+
+const char* const kNoGpu =
+    "vkEnumeratePhysicalDevices failed to find any GPUs.\n\n"
+    "Do you have a compatible Vulkan installable client driver (ICD) installed?\n"
+    "Please look at the Getting Started guide for additional information.";
+const char* const kNoSwapchain =
+    "vkEnumerateDeviceExtensionProperties failed to find the VK_KHR_swapchain extension.\n\n"
+    "Do you have a compatible Vulkan installable client driver (ICD) installed?\n"
+    "Please look at the Getting Started guide for additional information.\n";
+
+class SetUpStops : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!x_display_available()) GTEST_SKIP() << "no X display: neither Xvfb nor DISPLAY";
+    g_fatal.clear();
+    Fl::fatal = recording_fatal;
+  }
+  void TearDown() override {
+    g_no_gpu = false;
+    g_no_swapchain = false;
+  }
+};
+
+TEST_F(SetUpStops, ReturningFatalHandlerHearsTheCauseOncePerAttempt) {
+  struct Case {
+    const char* name;
+    bool* injection;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"no GPU", &g_no_gpu, kNoGpu},
+      {"no swapchain extension", &g_no_swapchain, kNoSwapchain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_fatal.clear();
+    *c.injection = true;
+    {
+      Vk_Demo_Window win(96, 72, "stops");
+      testing::internal::CaptureStderr();
+      win.show();  // the first flush tries to set up
+      ASSERT_TRUE(pump_until([&] { return g_fatal.size() >= 1; })) << "no set-up attempt";
+      win.redraw();  // a second attempt
+      ASSERT_TRUE(pump_until([&] { return g_fatal.size() >= 2; })) << "no second attempt";
+      Fl::wait(0.05);
+      const std::string err = testing::internal::GetCapturedStderr();
+
+      EXPECT_EQ(g_fatal, (std::vector<std::string>{c.cause, c.cause}));
+      EXPECT_THAT(err, testing::HasSubstr("stops Vulkan initialization failed"));
+      EXPECT_EQ(win.m_vk_device, VK_NULL_HANDLE) << "a device was made for a window that cannot present";
+      EXPECT_EQ(Fl_Vk_Window::m_device, VK_NULL_HANDLE);
+      EXPECT_EQ(win.m_surface, VK_NULL_HANDLE);
+      EXPECT_EQ(win.m_swapchain, VK_NULL_HANDLE);
+      EXPECT_EQ(win.frames_drawn, 0u);
+
+      // Once the machine has what was missing, the next attempt sets up and draws.
+      *c.injection = false;
+      win.redraw();
+      ASSERT_TRUE(pump_until([&] { return win.frames_drawn > 0; })) << "no frame once the cause is gone";
+      EXPECT_EQ(g_fatal.size(), 2u);
+      const std::set<std::string> names(win.m_device_extensions.begin(), win.m_device_extensions.end());
+      EXPECT_EQ(names.size(), win.m_device_extensions.size()) << "a device extension is asked for twice";
+      EXPECT_EQ(names.count(VK_KHR_SWAPCHAIN_EXTENSION_NAME), 1u);
+    }
+    EXPECT_EQ(Fl_Vk_Window::m_instance, VK_NULL_HANDLE) << "the last window took the instance with it";
+  }
+}
+
+}  // namespace
