@@ -80,7 +80,9 @@ TEST_F(OddOrder, NewSurfaceFormatWithoutASurfaceWaitsForTheSetUp) {
     draws(*win);
     EXPECT_EQ(win->m_format, c.format);
     EXPECT_FALSE(win->m_swapchain_needs_recreation);
-    if (!win->m_headless) EXPECT_TRUE(shows(*win, 3, 3, kClear));
+    if (!win->m_headless) {
+      EXPECT_TRUE(shows(*win, 3, 3, kClear));
+    }
   }
   expect_all_gone();
 }
@@ -129,7 +131,9 @@ TEST_F(OddOrder, ModeWithOtherAttachmentsRebuildsThemAtTheNextFrame) {
     EXPECT_FALSE(win->m_swapchain_needs_recreation);
     EXPECT_EQ(win->m_depth.image != VK_NULL_HANDLE, s.depth);
     EXPECT_EQ(win->m_depth.view != VK_NULL_HANDLE, s.depth);
-    if (s.depth) EXPECT_EQ(has_stencil(win->m_depth.format), s.stencil);
+    if (s.depth) {
+      EXPECT_EQ(has_stencil(win->m_depth.format), s.stencil);
+    }
     EXPECT_TRUE(shows(*win, 3, 3, kClear));
     EXPECT_TRUE(shows(*win, 48, 40, kTriangle));
   }
