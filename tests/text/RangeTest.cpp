@@ -31,6 +31,26 @@ namespace
         return range;
     }
 
+    // A JSON end beyond the type is the JSON library's overflow error (406),
+    // and the range keeps its value.
+    template <typename T>
+    void expectJsonOverflow(const std::string& text)
+    {
+        SCOPED_TRACE(text);
+        const Range<T> before(T(7), T(8));
+        Range<T> range = before;
+        try
+        {
+            from_json(nlohmann::json::parse(text), range);
+            ADD_FAILURE() << "read as " << range.min << ".." << range.max;
+        }
+        catch (const nlohmann::json::out_of_range& e)
+        {
+            EXPECT_EQ(e.id, 406);
+        }
+        EXPECT_EQ(range, before);
+    }
+
     // A word that holds no range throws and leaves the range as it was.
     template <typename T>
     void expectReadFails(const std::string& text)
@@ -312,4 +332,24 @@ TEST(TextRange, JsonReadErrors)
     EXPECT_EQ(sizes, SizeRange(1, 2));
     EXPECT_NO_THROW(from_json(nlohmann::json::parse("[-0.5,2]"), sizes));
     EXPECT_EQ(sizes, SizeRange(0, 2));
+}
+
+TEST(TextRange, JsonIntegersBeyondTheType)
+{
+    expectJsonOverflow<int32_t>("[3000000000,0]");
+    expectJsonOverflow<int32_t>("[0,-3000000000]");
+    expectJsonOverflow<int32_t>("[2147483648,0]");
+    expectJsonOverflow<int32_t>("[-2147483649,0]");
+    expectJsonOverflow<int64_t>("[9223372036854775808,0]");
+    expectJsonOverflow<int64_t>("[0,18446744073709551615]");
+    expectJsonOverflow<size_t>("[-1,2]");
+    expectJsonOverflow<size_t>("[0,-9223372036854775808]");
+
+    // The type's own limits are taken as they are.
+    EXPECT_EQ(nlohmann::json::parse("[2147483647,-2147483648]").get<IntRange>(),
+        IntRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    EXPECT_EQ(nlohmann::json::parse("[9223372036854775807,-9223372036854775808]").get<Int64Range>(),
+        Int64Range(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
+    EXPECT_EQ(nlohmann::json::parse("[0,18446744073709551615]").get<SizeRange>(),
+        SizeRange(0, std::numeric_limits<size_t>::max()));
 }
