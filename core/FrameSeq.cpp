@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace tl
@@ -82,6 +84,185 @@ namespace tl
                         break;
                     frame += static_cast<int64_t>(s);
                 }
+            }
+
+            // Frames and the arithmetic on them, wide enough that a step past
+            // either end of int64_t cannot wrap.
+            using Wide = __int128;
+
+            // A run as the frames it holds: start, start + step, ... last.
+            struct Grid
+            {
+                Wide start;
+                Wide last;
+                Wide step;
+            };
+
+            std::vector<Grid> toGrids(
+                std::vector<FrameSeq>::const_iterator first,
+                std::vector<FrameSeq>::const_iterator last)
+            {
+                std::vector<Grid> out;
+                for (auto i = first; i != last; ++i)
+                {
+                    if (i->start <= i->end)
+                        out.push_back({ i->start, lastOnGrid(*i), getEffectiveStep(*i) });
+                }
+                return out;
+            }
+
+            bool holds(const Grid& grid, Wide frame)
+            {
+                return frame >= grid.start && frame <= grid.last && (frame - grid.start) % grid.step == 0;
+            }
+
+            // The smallest frame of the grid not below the given one.
+            std::optional<Wide> firstFrom(const Grid& grid, Wide frame)
+            {
+                if (frame <= grid.start)
+                    return grid.start;
+                if (frame > grid.last)
+                    return std::nullopt;
+                return grid.start + (frame - grid.start + grid.step - 1) / grid.step * grid.step;
+            }
+
+            std::optional<Wide> firstFrom(const std::vector<Grid>& grids, Wide frame)
+            {
+                std::optional<Wide> out;
+                for (const auto& grid : grids)
+                {
+                    const auto f = firstFrom(grid, frame);
+                    if (f && (!out || *f < *out))
+                        out = f;
+                }
+                return out;
+            }
+
+            // The first frame after a that is not on the grid a + k * d.
+            std::optional<Wide> firstOffGrid(const std::vector<Grid>& grids, Wide a, Wide d)
+            {
+                std::optional<Wide> out;
+                for (const auto& grid : grids)
+                {
+                    std::optional<Wide> f = firstFrom(grid, a + 1);
+                    if (f && (*f - a) % d == 0)
+                    {
+                        // On the grid: the grid's next frame is off it unless
+                        // its step is a multiple of d.
+                        const Wide after = *f + grid.step;
+                        f = grid.step % d != 0 && after <= grid.last ? std::optional<Wide>(after) : std::nullopt;
+                    }
+                    if (f && (!out || *f < *out))
+                        out = f;
+                }
+                return out;
+            }
+
+            Wide gcd(Wide a, Wide b)
+            {
+                while (b != 0)
+                    a = std::exchange(b, a % b);
+                return a;
+            }
+
+            // Past this many grid frames a repeating pattern is walked frame by
+            // frame instead.
+            const Wide maxPeriod = 1024;
+
+            // Whether the grids whose steps are multiples of d and that run
+            // through the frame on its grid, hold every frame up to the first
+            // of their ends; that end is stored in until. Together they repeat
+            // a pattern every period frames of the grid, so one period tells.
+            bool holdsRepeating(const std::vector<Grid>& grids, Wide frame, Wide d, Wide& until)
+            {
+                std::vector<const Grid*> rows;
+                Wide period = 1;
+                for (const auto& grid : grids)
+                {
+                    if (grid.start <= frame && frame <= grid.last && grid.step % d == 0 &&
+                        (frame - grid.start) % d == 0)
+                    {
+                        const Wide m = grid.step / d;
+                        period = period / gcd(period, m) * m;
+                        if (period > maxPeriod)
+                            return false;
+                        until = rows.empty() ? grid.last : std::min(until, grid.last);
+                        rows.push_back(&grid);
+                    }
+                }
+                if (rows.empty())
+                    return false;
+                for (Wide k = 0; k < period && frame + k * d <= until; ++k)
+                {
+                    const Wide f = frame + k * d;
+                    if (std::none_of(rows.begin(), rows.end(), [f](const Grid* g) { return holds(*g, f); }))
+                        return false;
+                }
+                return true;
+            }
+
+            // The last frame c of the run that toFrameSeq starts at a with the
+            // step d: the frames held between a and c are a, a + d, ... c.
+            Wide runEnd(const std::vector<Grid>& grids, Wide a, Wide d)
+            {
+                // No run goes past the last grid frame before an off-grid one.
+                const auto off = firstOffGrid(grids, a, d);
+                const bool capped = off.has_value();
+                const Wide cap = capped ? a + (*off - 1 - a) / d * d : 0;
+                Wide c = a;
+                for (Wide next = a + d; !capped || next <= cap; next = c + d)
+                {
+                    Wide until = next;
+                    if (holdsRepeating(grids, next, d, until))
+                    {
+                        c = capped ? std::min(until, cap) : until;
+                        continue;
+                    }
+                    if (std::none_of(grids.begin(), grids.end(), [next](const Grid& g) { return holds(g, next); }))
+                        break;
+                    c = next;
+                }
+                return c;
+            }
+
+            // toFrameSeq of the frames of the runs, found without listing them.
+            std::vector<FrameSeq> mergeGrids(const std::vector<Grid>& grids)
+            {
+                std::vector<FrameSeq> out;
+                std::optional<Wide> a = firstFrom(grids, static_cast<Wide>(INT64_MIN));
+                while (a)
+                {
+                    const auto b = firstFrom(grids, *a + 1);
+                    if (!b)
+                    {
+                        out.emplace_back(static_cast<int64_t>(*a));
+                        break;
+                    }
+                    const Wide d = *b - *a;
+                    if (d > static_cast<Wide>(maxStep))
+                    {
+                        out.emplace_back(static_cast<int64_t>(*a));
+                        a = b;
+                        continue;
+                    }
+                    const Wide c = runEnd(grids, *a, d);
+                    out.emplace_back(static_cast<int64_t>(*a), static_cast<int64_t>(c), static_cast<int>(d));
+                    a = firstFrom(grids, c + 1);
+                }
+                return out;
+            }
+
+            // Sorted by start with each run ending before the next begins: the
+            // form addFrame keeps, in which a run's neighbours stay its
+            // neighbours for every frame between them.
+            bool isOrdered(const std::vector<FrameSeq>& list)
+            {
+                for (size_t i = 0; i < list.size(); ++i)
+                {
+                    if (list[i].start > list[i].end || (i > 0 && list[i - 1].end >= list[i].start))
+                        return false;
+                }
+                return true;
             }
         }
 
@@ -278,14 +459,9 @@ namespace tl
                 // Off the grid inside a run: regroup it with its neighbours.
                 const size_t first = prev > 0 ? prev - 1 : prev;
                 const size_t last = hasNext ? next : prev;
-                std::vector<int64_t> frames;
-                for (size_t i = first; i <= last; ++i)
-                {
-                    const auto runFrames = toFrames(list[i]);
-                    frames.insert(frames.end(), runFrames.begin(), runFrames.end());
-                }
-                frames.push_back(frame);
-                const auto runs = toFrameSeq(frames);
+                std::vector<Grid> grids = toGrids(list.begin() + first, list.begin() + last + 1);
+                grids.push_back({ frame, frame, 1 });
+                const auto runs = mergeGrids(grids);
                 list.erase(list.begin() + first, list.begin() + last + 1);
                 list.insert(list.begin() + first, runs.begin(), runs.end());
                 return;
@@ -331,6 +507,81 @@ namespace tl
             }
 
             list.insert(list.begin() + next, FrameSeq(frame));
+        }
+
+        void addFrames(std::vector<FrameSeq>& list, const FrameSeq& run)
+        {
+            if (run.start > run.end)
+                return;
+            const Wide step = getEffectiveStep(run);
+            const Wide last = lastOnGrid(run);
+            if (!isOrdered(list))
+            {
+                for (Wide frame = run.start; frame <= last; frame += step)
+                    addFrame(list, static_cast<int64_t>(frame));
+                return;
+            }
+
+            // Frame by frame, except where addFrame would do the same thing to
+            // a whole stretch of frames: those are taken at once.
+            Wide frame = run.start;
+            while (frame <= last)
+            {
+                const int64_t f = static_cast<int64_t>(frame);
+                const size_t next = std::upper_bound(
+                    list.begin(), list.end(), f,
+                    [](int64_t value, const FrameSeq& r) { return value < r.start; }) -
+                    list.begin();
+                if (next > 0)
+                {
+                    FrameSeq& prev = list[next - 1];
+                    const Wide prevStep = getEffectiveStep(prev);
+                    if (f <= prev.end)
+                    {
+                        // Held already, and so is every later frame up to the
+                        // run's end when the steps agree.
+                        if ((frame - prev.start) % prevStep == 0 && step % prevStep == 0)
+                        {
+                            frame += ((prev.end - frame) / step + 1) * step;
+                            continue;
+                        }
+                    }
+                    else
+                    {
+                        // Each frame continues the run, up to the next run.
+                        const uint64_t d = reachStep(prev, prev.start, f);
+                        if (d == static_cast<uint64_t>(step) && d <= maxStep &&
+                            distance(lastOnGrid(prev), f) == d)
+                        {
+                            Wide limit = last;
+                            if (next < list.size())
+                                limit = std::min(limit, static_cast<Wide>(list[next].start) - 1);
+                            const Wide end = frame + (limit - frame) / step * step;
+                            prev.end = static_cast<int64_t>(end);
+                            prev.step = static_cast<int>(d);
+                            if (next < list.size())
+                            {
+                                const FrameSeq& after = list[next];
+                                if (end + step == after.start &&
+                                    (after.start == after.end || getEffectiveStep(after) == step))
+                                {
+                                    prev.end = after.end;
+                                    list.erase(list.begin() + next);
+                                }
+                            }
+                            frame = end + step;
+                            continue;
+                        }
+                    }
+                }
+                addFrame(list, f);
+                frame += step;
+            }
+        }
+
+        std::vector<FrameSeq> mergeFrameSeq(const std::vector<FrameSeq>& list)
+        {
+            return mergeGrids(toGrids(list.begin(), list.end()));
         }
 
         int64_t getFrameCount(const FrameSeq& run)

@@ -40,8 +40,7 @@ namespace tl
 
             std::vector<FrameSeq> seq = _seq;
             for (const auto& run : other._seq)
-                for (int64_t frame : toFrames(run))
-                    addFrame(seq, frame);
+                addFrames(seq, run);
 
             const int padding = std::max(_padding, other._padding);
             if (seq == _seq && _padding >= other._padding && !hasSeqWildcard())
@@ -59,7 +58,7 @@ namespace tl
         {
             if (_seq.size() < 2)
                 return;
-            _seq = toFrameSeq(toFrames(_seq));
+            _seq = mergeFrameSeq(_seq);
             _updateFrames();
         }
     }

@@ -59,6 +59,14 @@ namespace tl
         //! the frame continues it.
         void addFrame(std::vector<FrameSeq>&, int64_t frame);
 
+        //! Add the frames of a run in ascending order, with the result of
+        //! addFrame for each in turn, without listing them one by one.
+        void addFrames(std::vector<FrameSeq>&, const FrameSeq&);
+
+        //! The runs toFrameSeq gives for all the frames of the given runs,
+        //! found without listing the frames.
+        std::vector<FrameSeq> mergeFrameSeq(const std::vector<FrameSeq>&);
+
         //! The number of frames of a run; 0 for a run whose start lies after its
         //! end, and at most INT64_MAX for a run wider than int64_t can count.
         int64_t getFrameCount(const FrameSeq&);

@@ -56,6 +56,12 @@ namespace tl
             //! Slash and backslash.
             static const std::string pathSeparators;
 
+            //! Position and length into the text.
+            using Span = std::pair<size_t, size_t>;
+
+            //! The span of an absent part.
+            static constexpr Span _invalid = Span(std::string::npos, std::string::npos);
+
             //! \name Parts
             ///@{
 
@@ -125,10 +131,6 @@ namespace tl
             ///@}
 
         private:
-            //! Position and length into the text.
-            using Span = std::pair<size_t, size_t>;
-            static constexpr Span _invalid = Span(std::string::npos, std::string::npos);
-
             enum class Part { Protocol, Directory, BaseName, Number, Suffix, Extension, Request };
 
             std::string_view _view(const Span&) const;

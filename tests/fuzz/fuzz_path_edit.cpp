@@ -1,7 +1,7 @@
 // A parsed path edited by a random series of setters and sequence operations.
 // After each step: the text is the old parts joined with one replaced, the
 // parts cover the text, the frames follow the runs, and what the operation
-// must keep is kept.
+// must keep is kept; merged runs are those the frame-by-frame rule gives.
 
 #include "PathCheck.h"
 
@@ -122,6 +122,15 @@ namespace
     int64_t frameCount(const std::vector<FrameSeq>& runs)
     {
         return tl::file::getFrameCount(runs);
+    }
+
+    // The runs merged the slow way: each frame of the other runs in turn.
+    std::vector<FrameSeq> addEachFrame(std::vector<FrameSeq> list, const std::vector<FrameSeq>& other)
+    {
+        for (const auto& run : other)
+            for (int64_t frame : tl::file::toFrames(run))
+                tl::file::addFrame(list, frame);
+        return list;
     }
 
     void checkUnchangedSeq(const Path& p, const std::vector<FrameSeq>& seq)
@@ -256,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const auto all = frameSet(p.getSeq());
                 FUZZ_CHECK(contains(all, frameSet(copy.getSeq())));
                 FUZZ_CHECK(contains(all, frameSet(other.getSeq())));
+                FUZZ_CHECK(p.getSeq() == addEachFrame(copy.getSeq(), other.getSeq()));
             }
             break;
         }
@@ -272,7 +282,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 FUZZ_CHECK(p.getFrames() == tl::file::getRange(p.getSeq()));
                 if (frameCount(seq) < 20000)
+                {
                     FUZZ_CHECK(frameSet(p.getSeq()) == frameSet(seq));
+                    FUZZ_CHECK(p.getSeq() == tl::file::toFrameSeq(tl::file::toFrames(seq)));
+                }
                 for (size_t i = 1; i < p.getSeq().size(); ++i)
                     FUZZ_CHECK(p.getSeq()[i - 1].end < p.getSeq()[i].start);
             }

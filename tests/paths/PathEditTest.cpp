@@ -183,3 +183,62 @@ TEST(PathEdit, NormalizeSeq)
         EXPECT_EQ(path.get(), "a.0001.exr");
     }
 }
+
+// Ranges of a billion frames and more: listing their frames would take
+// gigabytes, so these only finish because the runs are merged as runs.
+TEST(PathEdit, AddSeqMergesHugeRunsAsRuns)
+{
+    const int64_t G = 1000000000;
+    struct Case { std::string name; Runs seq; Runs other; std::string result; Runs runs; };
+    const Case cases[] =
+    {
+        { "a range from JSON into its first frame", { FrameSeq(1) }, { { 1, G, 1 } }, "/a/b.0001.exr", { { 1, G, 1 } } },
+        { "a range around a frame", { FrameSeq(5) }, { { 1, G, 1 } }, "/a/b.0001.exr", { { 1, G, 1 } } },
+        { "a range over gaps", { { 1, 10, 1 }, { 20, 30, 1 } }, { { 1, G, 1 } }, "/a/b.0001.exr", { { 1, G, 1 } } },
+        { "overlapping ranges", { { 1, G, 1 } }, { { G / 2, 3 * G, 1 } }, "/a/b.0001.exr", { { 1, 3 * G, 1 } } },
+        { "a step run continued", { { 0, G, 2 } }, { { G + 2, 2 * G, 2 } }, "/a/b.0000.exr", { { 0, 2 * G, 2 } } },
+        // The first frame of the range continues the single frame with a
+        // step of its own; the next one starts a run of its own.
+        { "a range far after a frame", { FrameSeq(1) }, { { G, 2 * G, 1 } }, "/a/b.0001.exr",
+            { { 1, G, int(G - 1) }, { G + 1, 2 * G, 1 } } },
+        { "a step run between frames", { FrameSeq(0), FrameSeq(3 * G) }, { { 2, 2 * G, 2 } }, "/a/b.0000.exr",
+            { { 0, 2 * G, 2 }, FrameSeq(3 * G) } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Path path("/a/b.0001.exr");
+        path.setSeq(c.seq);
+        Path other("/a/b.0002.exr");
+        other.setSeq(c.other);
+        EXPECT_TRUE(path.addSeq(other));
+        EXPECT_EQ(path.get(), c.result);
+        EXPECT_EQ(path.getSeq(), c.runs);
+        EXPECT_EQ(path.getFrames(), getRange(c.runs));
+    }
+}
+
+TEST(PathEdit, NormalizeSeqMergesHugeRunsAsRuns)
+{
+    const int64_t G = 1000000000;
+    struct Case { Runs seq; Runs result; };
+    const Case cases[] =
+    {
+        { { { 1, G, 1 }, { G / 2, 2 * G, 1 } }, { { 1, 2 * G, 1 } } },
+        { { { 1, G, 1 }, FrameSeq(2 * G) }, { { 1, G, 1 }, FrameSeq(2 * G) } },
+        // Interleaved steps that together hold every frame.
+        { { { 1, 2 * G, 2 }, { 2, 2 * G, 2 } }, { { 1, 2 * G, 1 } } },
+        { { { 2, 3 * G, 3 }, { 0, 3 * G, 3 }, { 1, 3 * G, 3 } }, { { 0, 3 * G, 1 } } },
+        // The odd frames stop halfway: from there on only the even ones.
+        { { { 0, 2 * G, 2 }, { 1, G, 2 } }, { { 0, G, 1 }, { G + 2, 2 * G, 2 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.seq));
+        Path path("a.0001.exr");
+        path.setSeq(c.seq);
+        path.normalizeSeq();
+        EXPECT_EQ(path.getSeq(), c.result);
+        EXPECT_EQ(path.getFrames(), getRange(c.result));
+    }
+}

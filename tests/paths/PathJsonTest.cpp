@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 using namespace tl::file;
 using namespace paths_test;
 using json = nlohmann::json;
@@ -111,6 +114,8 @@ TEST(PathJson, Errors)
         { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":1e300}})", true },
         { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":-1.0}})", true },
         { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":18446744073709551616.0}})", true },
+        // So is a negative integer limit.
+        { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":-1}})", true },
         { R"({"path":5})", false },
         { R"({"path":"a.exr","options":{"SeqNegative":1,"SeqMaxDigits":9}})", false },
         { R"({"path":"a.exr","options":{"SeqNegative":true,"SeqMaxDigits":"9"}})", false },
@@ -134,6 +139,9 @@ TEST(PathJson, Errors)
     Path path("/keep/me.0001.exr");
     EXPECT_THROW(json::parse(R"({"path":"b.exr","frames":[1]})").get_to(path), json::out_of_range);
     EXPECT_EQ(path.get(), "b.exr");
+    EXPECT_THROW(json::parse(R"({"path":"c.exr","frames":[9223372036854775808,0]})").get_to(path), json::out_of_range);
+    EXPECT_EQ(path.get(), "c.exr");
+    EXPECT_EQ(path.getFrames(), std::nullopt);
 }
 
 TEST(PathJson, Options)
@@ -151,16 +159,19 @@ TEST(PathJson, Options)
     PathOptions out = options(false, 1);
     EXPECT_THROW(json::parse(R"({"SeqNegative":true})").get_to(out), json::out_of_range);
 
-    // A floating limit is truncated when size_t can hold it, else refused.
-    struct Case { double limit; std::optional<size_t> read; };
+    // A limit is taken when size_t can hold it (a floating one truncated),
+    // else refused as an overflow, the limit left as it was.
+    struct Case { json limit; std::optional<size_t> read; };
     const Case cases[] =
     {
         { 4.0, 4 }, { 4.9, 4 }, { -0.5, 0 },
         { -1.0, std::nullopt }, { 1e300, std::nullopt }, { 18446744073709551616.0, std::nullopt },
+        { 0, 0 }, { SIZE_MAX, SIZE_MAX },
+        { -1, std::nullopt }, { INT64_MIN, std::nullopt },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.limit);
+        SCOPED_TRACE(c.limit.dump());
         const json limit = { { "SeqNegative", true }, { "SeqMaxDigits", c.limit } };
         if (c.read)
         {
@@ -169,7 +180,17 @@ TEST(PathJson, Options)
         }
         else
         {
-            EXPECT_THROW(limit.get<PathOptions>(), json::out_of_range);
+            PathOptions target = options(true, 5);
+            try
+            {
+                limit.get_to(target);
+                ADD_FAILURE() << "read as " << target.seqMaxDigits;
+            }
+            catch (const json::out_of_range& e)
+            {
+                EXPECT_EQ(e.id, 406);
+            }
+            EXPECT_EQ(target.seqMaxDigits, 5u);
         }
     }
 }

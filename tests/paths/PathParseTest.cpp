@@ -133,6 +133,15 @@ TEST(PathParse, DefaultAndTwoPartConstruction)
     EXPECT_EQ(path.getOptions(), options(false, 3));
 }
 
+TEST(PathParse, Constants)
+{
+    EXPECT_EQ(Path::numbers, "0123456789#");
+    EXPECT_EQ(Path::pathSeparators, "/\\");
+    static_assert(Path::_invalid == Path::Span(std::string::npos, std::string::npos));
+    EXPECT_EQ(Path::_invalid.first, std::string::npos);
+    EXPECT_EQ(Path::_invalid.second, std::string::npos);
+}
+
 TEST(PathParse, OptionsCompare)
 {
     EXPECT_EQ(options(true, 9), PathOptions());

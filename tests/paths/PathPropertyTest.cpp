@@ -168,3 +168,151 @@ TEST(FrameSeqProperty, FramesAddedToAStepRunKeepEveryFrame)
             return;
     }
 }
+
+namespace
+{
+    // Small runs of every shape: stepped, negative, inverted, steps below 2.
+    FrameSeq randomRun(std::mt19937& rng)
+    {
+        std::uniform_int_distribution<int64_t> start(-30, 30);
+        std::uniform_int_distribution<int64_t> length(-4, 30);
+        std::uniform_int_distribution<int> step(-1, 7);
+        FrameSeq run;
+        run.start = start(rng);
+        run.end = run.start + length(rng);
+        run.step = step(rng);
+        return run;
+    }
+
+    // Runs near the limits of int64_t and with gaps wider than an int step,
+    // each holding only a few frames.
+    FrameSeq randomWideRun(std::mt19937& rng)
+    {
+        const int64_t at[] = { INT64_MIN, INT64_MIN + 3, -int64_t(INT_MAX) - 2, -1, 0, 1, INT_MAX,
+            int64_t(INT_MAX) + 1, int64_t(INT_MAX) * 3, INT64_MAX - 9, INT64_MAX - 1 };
+        const int steps[] = { 1, 2, 3, INT_MAX / 2, INT_MAX };
+        std::uniform_int_distribution<size_t> pickAt(0, std::size(at) - 1);
+        std::uniform_int_distribution<size_t> pickStep(0, std::size(steps) - 1);
+        std::uniform_int_distribution<int64_t> count(0, 4);
+        FrameSeq run;
+        run.start = at[pickAt(rng)];
+        run.step = steps[pickStep(rng)];
+        const uint64_t room = static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(run.start);
+        run.end = run.start + static_cast<int64_t>(
+            std::min<uint64_t>(room, static_cast<uint64_t>(count(rng)) * static_cast<uint64_t>(run.step)));
+        return run;
+    }
+
+    // A list as addFrame builds it, as toFrameSeq builds it, or as a caller
+    // may hand it over: unsorted, overlapping, inverted.
+    Runs randomList(std::mt19937& rng)
+    {
+        std::uniform_int_distribution<int> mode(0, 4);
+        std::uniform_int_distribution<int> count(0, 5);
+        Runs out;
+        const int n = count(rng);
+        switch (mode(rng))
+        {
+        case 0:
+            for (int i = 0; i < n; ++i)
+                for (int64_t frame : toFrames(randomRun(rng)))
+                    addFrame(out, frame);
+            break;
+        case 1:
+        {
+            std::vector<int64_t> frames;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto more = toFrames(randomRun(rng));
+                frames.insert(frames.end(), more.begin(), more.end());
+            }
+            out = toFrameSeq(frames);
+            break;
+        }
+        case 2:
+            for (int i = 0; i < n; ++i)
+                for (int64_t frame : toFrames(randomWideRun(rng)))
+                    addFrame(out, frame);
+            break;
+        case 3:
+            for (int i = 0; i < n; ++i)
+                out.push_back(randomWideRun(rng));
+            break;
+        default:
+            for (int i = 0; i < n; ++i)
+                out.push_back(randomRun(rng));
+            break;
+        }
+        return out;
+    }
+
+    // The rule itself: every frame of the runs, in order, through addFrame.
+    Runs addFrameByFrame(Runs list, const Runs& runs)
+    {
+        for (const auto& run : runs)
+            for (int64_t frame : toFrames(run))
+                addFrame(list, frame);
+        return list;
+    }
+}
+
+TEST(FrameSeqProperty, AddingRunsMatchesAddingEachFrame)
+{
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> count(1, 3);
+    std::bernoulli_distribution wide(0.2);
+    for (int i = 0; i < 50000; ++i)
+    {
+        const Runs list = randomList(rng);
+        Runs added;
+        const int n = count(rng);
+        for (int j = 0; j < n; ++j)
+            added.push_back(wide(rng) ? randomWideRun(rng) : randomRun(rng));
+
+        Runs merged = list;
+        for (const auto& run : added)
+            addFrames(merged, run);
+        ASSERT_EQ(merged, addFrameByFrame(list, added))
+            << ::testing::PrintToString(list) << " + " << ::testing::PrintToString(added);
+    }
+}
+
+TEST(FrameSeqProperty, MergingRunsMatchesRegroupingTheirFrames)
+{
+    std::mt19937 rng(5);
+    for (int i = 0; i < 50000; ++i)
+    {
+        const Runs list = randomList(rng);
+        ASSERT_EQ(mergeFrameSeq(list), toFrameSeq(toFrames(list))) << ::testing::PrintToString(list);
+    }
+}
+
+TEST(PathProperty, AddSeqAndNormalizeSeqFollowTheFrames)
+{
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> count(0, 3);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const Runs seq = randomList(rng);
+        Runs otherSeq;
+        const int n = count(rng);
+        for (int j = 0; j < n; ++j)
+            otherSeq.push_back(randomRun(rng));
+        SCOPED_TRACE(::testing::PrintToString(seq) + " + " + ::testing::PrintToString(otherSeq));
+
+        Path path("/a/s.0001.exr");
+        path.setSeq(seq);
+        Path other("/a/s.0002.exr");
+        other.setSeq(otherSeq);
+        ASSERT_TRUE(path.addSeq(other));
+        const Runs expected = addFrameByFrame(seq, otherSeq);
+        ASSERT_EQ(path.getSeq(), expected);
+        ASSERT_EQ(path.getFrames(), getRange(expected));
+
+        Path normalized("/a/s.0001.exr");
+        normalized.setSeq(seq);
+        normalized.normalizeSeq();
+        ASSERT_EQ(normalized.getSeq(), seq.size() < 2 ? seq : toFrameSeq(toFrames(seq)));
+        ASSERT_EQ(normalized.getFrames(), getRange(normalized.getSeq()));
+    }
+}

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <random>
 #include <sstream>
 
@@ -29,6 +32,26 @@ namespace
         Range<T> range;
         is >> range;
         return range;
+    }
+
+    // A JSON end beyond the type is the JSON library's overflow error (406),
+    // and the range keeps its value.
+    template <typename T>
+    void expectJsonOverflow(const std::string& text)
+    {
+        SCOPED_TRACE(text);
+        const Range<T> before(T(7), T(8));
+        Range<T> range = before;
+        try
+        {
+            from_json(nlohmann::json::parse(text), range);
+            ADD_FAILURE() << "read as " << range.min << ".." << range.max;
+        }
+        catch (const nlohmann::json::out_of_range& e)
+        {
+            EXPECT_EQ(e.id, 406);
+        }
+        EXPECT_EQ(range, before);
     }
 
     // A word that holds no range throws and leaves the range as it was.
@@ -112,6 +135,9 @@ TEST(TextRange, ReadInt)
         { "1---2", IntRange(1, 2) },
         { "--1-2", IntRange(1, 2) },
         { "1-2-", IntRange(1, 2) },
+        // Ends of a million digits.
+        { std::string(1000000, '9') + "-" + std::string(1000000, '1'),
+            IntRange(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()) },
     };
     for (const auto& c : cases)
     {
@@ -139,7 +165,8 @@ TEST(TextRange, ReadOtherTypes)
 TEST(TextRange, ReadErrors)
 {
     const std::vector<std::string> texts = {
-        "5", "1-2-3", "", "   ", "-5", "5-", "-", "--", "1-", "-1-", "1-2--3", "-1--2-3", "abc" };
+        "5", "1-2-3", "", "   ", "-5", "5-", "-", "--", "1-", "-1-", "1-2--3", "-1--2-3", "abc",
+        std::string(1000000, '-') };
     for (const auto& text : texts)
     {
         SCOPED_TRACE("'" + text + "'");
@@ -149,40 +176,47 @@ TEST(TextRange, ReadErrors)
     }
 }
 
-TEST(TextRange, ReadArbitraryWords)
+TEST(TextRange, RandomRangesReadBackUnchanged)
 {
-    // Any word either reads as an ordered range or is a ParseError.
-    std::mt19937 random(7);
-    const std::string alphabet = "--0123456789eE.+x \t\xff";
-    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-    std::uniform_int_distribution<int> size(0, 24);
-    auto check = [](const std::string& text, auto range) {
-        std::istringstream is(text);
-        try
-        {
-            is >> range;
-            EXPECT_LE(range.min, range.max) << text;
-        }
-        catch (const ParseError&)
-        {
-        }
+    // Any range, written as text at full precision or as JSON, reads back as
+    // itself; words of other characters are left to the fuzz target.
+    std::mt19937_64 random(7);
+    auto readsBack = [](auto range) {
+        using T = decltype(range.min);
+        const std::string text = write(range);
+        std::stringstream ss;
+        ss.precision(std::numeric_limits<T>::max_digits10);
+        ss << range;
+        decltype(range) back(T(1), T(2));
+        ss >> back;
+        EXPECT_EQ(back, range) << ss.str();
+        EXPECT_EQ(nlohmann::json::parse(nlohmann::json(range).dump()).get<decltype(range)>(), range) << text;
     };
-    for (int i = 0; i < 5000; ++i)
-    {
-        std::string text;
-        const int n = size(random);
-        for (int j = 0; j < n; ++j)
+    auto anyFloat = [&random](auto kind) {
+        // Every finite bit pattern: subnormals, zeros of both signs, extremes.
+        using T = decltype(kind);
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        T value;
+        do
         {
-            text.push_back(alphabet[pick(random)]);
-        }
-        check(text, IntRange());
-        check(text, Int64Range());
-        check(text, SizeRange());
-        check(text, FloatRange());
-        check(text, DoubleRange());
+            const Bits bits = static_cast<Bits>(random());
+            std::memcpy(&value, &bits, sizeof value);
+        } while (!std::isfinite(value));
+        return value;
+    };
+    std::uniform_int_distribution<int32_t> any32(std::numeric_limits<int32_t>::min());
+    std::uniform_int_distribution<int64_t> any64(std::numeric_limits<int64_t>::min());
+    std::uniform_int_distribution<size_t> anySize;
+    std::uniform_int_distribution<int32_t> small(-20, 20);
+    for (int i = 0; i < 5000 && !::testing::Test::HasFailure(); ++i)
+    {
+        readsBack(IntRange(any32(random), any32(random)));
+        readsBack(IntRange(small(random), small(random)));
+        readsBack(Int64Range(any64(random), any64(random)));
+        readsBack(SizeRange(anySize(random), anySize(random)));
+        readsBack(FloatRange(anyFloat(0.F), anyFloat(0.F)));
+        readsBack(DoubleRange(anyFloat(0.0), anyFloat(0.0)));
     }
-    check(std::string(1000000, '9') + "-" + std::string(1000000, '1'), IntRange());
-    check(std::string(1000000, '-'), DoubleRange());
 }
 
 TEST(TextRange, ReadTakesOneWord)
@@ -312,4 +346,24 @@ TEST(TextRange, JsonReadErrors)
     EXPECT_EQ(sizes, SizeRange(1, 2));
     EXPECT_NO_THROW(from_json(nlohmann::json::parse("[-0.5,2]"), sizes));
     EXPECT_EQ(sizes, SizeRange(0, 2));
+}
+
+TEST(TextRange, JsonIntegersBeyondTheType)
+{
+    expectJsonOverflow<int32_t>("[3000000000,0]");
+    expectJsonOverflow<int32_t>("[0,-3000000000]");
+    expectJsonOverflow<int32_t>("[2147483648,0]");
+    expectJsonOverflow<int32_t>("[-2147483649,0]");
+    expectJsonOverflow<int64_t>("[9223372036854775808,0]");
+    expectJsonOverflow<int64_t>("[0,18446744073709551615]");
+    expectJsonOverflow<size_t>("[-1,2]");
+    expectJsonOverflow<size_t>("[0,-9223372036854775808]");
+
+    // The type's own limits are taken as they are.
+    EXPECT_EQ(nlohmann::json::parse("[2147483647,-2147483648]").get<IntRange>(),
+        IntRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    EXPECT_EQ(nlohmann::json::parse("[9223372036854775807,-9223372036854775808]").get<Int64Range>(),
+        Int64Range(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
+    EXPECT_EQ(nlohmann::json::parse("[0,18446744073709551615]").get<SizeRange>(),
+        SizeRange(0, std::numeric_limits<size_t>::max()));
 }

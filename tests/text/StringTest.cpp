@@ -304,6 +304,11 @@ TEST(TextString, FromStringFloatHugeExponentIsFast)
 {
     const std::vector<std::string> texts = {
         "1e2000000000", "1e-2000000000", "1.5e2147483647", "1e-2147483648", "1e9223372036854775807" };
+    // The reader stops scaling once the value is 0 or infinite, within about
+    // a hundred steps: the 500 reads take well under a millisecond, even under
+    // the sanitizers. Walking each exponent to its end would take billions of
+    // steps per text, minutes in all. The bound lies orders of magnitude from
+    // both, so load cannot decide it.
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i)
     {
@@ -317,30 +322,49 @@ TEST(TextString, FromStringFloatHugeExponentIsFast)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST(TextString, FromStringArbitraryBytes)
+TEST(TextString, FromStringReadsBackWrittenNumbers)
 {
-    // The readers check nothing, but any bytes give some value.
-    std::mt19937 random(1234);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::uniform_int_distribution<int> size(0, 64);
-    const std::string alphabet = "0123456789-+eE.\0x";
-    for (int i = 0; i < 20000; ++i)
-    {
-        std::string text;
-        const int n = size(random);
-        for (int j = 0; j < n; ++j)
+    // Any value written in decimal reads back as itself, also with a "+" or
+    // with leading zeros; texts of other bytes are left to the fuzz target.
+    std::mt19937_64 random(1234);
+    std::uniform_int_distribution<int> zeros(1, 3);
+    auto readsBack = [&](auto value, const std::string& text) {
+        using T = decltype(value);
+        const bool negative = '-' == text[0];
+        const std::string sign = negative ? "-" : "";
+        std::vector<std::string> texts = { text, sign + std::string(zeros(random), '0') + text.substr(sign.size()) };
+        if (!negative && std::is_signed_v<T>)
+            texts.push_back("+" + text);
+        for (const auto& t : texts)
         {
-            const int b = byte(random);
-            text.push_back(b < 128 ? alphabet[static_cast<size_t>(b) % alphabet.size()] : static_cast<char>(b));
+            T out = T(99);
+            fromString(t.data(), t.size(), out);
+            EXPECT_EQ(out, value) << t;
         }
-        int32_t i32 = 0;
-        int64_t i64 = 0;
-        size_t sz = 0;
-        float f = 0.F;
-        fromString(text.data(), text.size(), i32);
-        fromString(text.data(), text.size(), i64);
-        fromString(text.data(), text.size(), sz);
-        fromString(text.data(), text.size(), f);
+    };
+    auto readsBackInteger = [&](auto value) { readsBack(value, std::to_string(value)); };
+
+    readsBackInteger(std::numeric_limits<int32_t>::min());
+    readsBackInteger(std::numeric_limits<int32_t>::max());
+    readsBackInteger(std::numeric_limits<int64_t>::min());
+    readsBackInteger(std::numeric_limits<int64_t>::max());
+    readsBackInteger(std::numeric_limits<size_t>::max());
+    // A float holds every integer up to 2^24 exactly, and so does its sum.
+    readsBack(16777216.F, "16777216");
+    readsBack(-16777216.F, "-16777216.0");
+
+    std::uniform_int_distribution<int32_t> any32(std::numeric_limits<int32_t>::min());
+    std::uniform_int_distribution<int64_t> any64(std::numeric_limits<int64_t>::min());
+    std::uniform_int_distribution<size_t> anySize;
+    std::uniform_int_distribution<int32_t> exact(-(1 << 24), 1 << 24);
+    for (int i = 0; i < 20000 && !::testing::Test::HasFailure(); ++i)
+    {
+        readsBackInteger(any32(random));
+        readsBackInteger(any64(random));
+        readsBackInteger(anySize(random));
+        const int32_t whole = exact(random);
+        readsBack(static_cast<float>(whole), std::to_string(whole));
+        readsBack(static_cast<float>(whole), std::to_string(whole) + ".0e0");
     }
 }
 
