@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <random>
 #include <type_traits>
@@ -308,8 +308,15 @@ TEST(TextString, FromStringFloatHugeExponentIsFast)
     // a hundred steps: the 500 reads take well under a millisecond, even under
     // the sanitizers. Walking each exponent to its end would take billions of
     // steps per text, minutes in all. The bound lies orders of magnitude from
-    // both, so load cannot decide it.
-    const auto start = std::chrono::steady_clock::now();
+    // both. What is measured is the work done: the CPU time of this thread,
+    // which the machine's load does not add to as it adds to the wall clock.
+    const auto threadSeconds = []
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double start = threadSeconds();
     for (int i = 0; i < 100; ++i)
     {
         for (const auto& text : texts)
@@ -319,7 +326,7 @@ TEST(TextString, FromStringFloatHugeExponentIsFast)
             EXPECT_TRUE(out == 0.F || std::isinf(out)) << text;
         }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(threadSeconds() - start, 1.0);
 }
 
 TEST(TextString, FromStringReadsBackWrittenNumbers)
