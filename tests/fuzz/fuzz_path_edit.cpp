@@ -40,6 +40,12 @@ namespace
         }
     };
 
+    // A printf width is the padding whatever its size, and merging paths
+    // writes the first frame at that padding: a width of a billion makes a
+    // number a billion characters long, which only costs time and memory (and
+    // the run its time limit). Inputs that reach such a width end there.
+    constexpr int kWidestPadding = 4096;
+
     PathOptions makeOptions(FuzzedDataProvider& in)
     {
         PathOptions options;
@@ -163,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int step = 0; step < 24 && in.remaining_bytes() > 0; ++step)
     {
+        if (p.getPadding() > kWidestPadding)
+            return 0;
         Parts before(p);
         const int op = in.ConsumeIntegralInRange<int>(0, 14);
         const std::string t = op <= 7 || 11 == op ? in.ConsumeRandomLengthString(64) : std::string();
@@ -244,6 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else
                 other.setNumber(tl::file::toString(
                     in.ConsumeIntegralInRange<int64_t>(-50, 5000), in.ConsumeIntegralInRange<int>(0, 6)));
+            if (other.getPadding() > kWidestPadding)
+                return 0;
             const Path copy = p;
             const bool member = p.sequence(other);
             const bool merged = p.addSeq(other);
