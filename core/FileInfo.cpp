@@ -23,11 +23,18 @@ namespace tl
 
         bool FileInfo::_stat()
         {
+            bool regular = false;
+            return _stat(regular);
+        }
+
+        bool FileInfo::_stat(bool& regular)
+        {
             struct stat info;
             if (::stat(_path.get().c_str(), &info) != 0)
             {
                 return false;
             }
+            regular = S_ISREG(info.st_mode);
             _exists = true;
             if (S_ISDIR(info.st_mode))
             {
@@ -100,9 +107,22 @@ namespace tl
 
         namespace listing
         {
+            namespace
+            {
+                bool isRegularFile(const Path& path)
+                {
+                    struct stat info;
+                    return ::stat(path.get().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+                }
+            }
+
             // Adds the entries of one folder to a list, folding the numbered
             // files into the entries of their sequences. The merged runs go
             // back into the entries' paths in finish().
+            //
+            // Only a regular file (links followed) is a frame: it alone joins
+            // or heads a sequence. An entry that cannot be read, a pipe or a
+            // device is listed on its own.
             class Lister
             {
             public:
@@ -114,6 +134,9 @@ namespace tl
                     // the options say; without grouping no name has a number.
                     _pathOptions.seqMaxDigits = options.seq ? options.seqMaxDigits : 0;
                     _merges.resize(_out.size());
+                    // Whether the entries given are regular files is asked
+                    // only when a file of their sequence comes.
+                    _frames.assign(_out.size(), Frame::Unknown);
                     for (size_t i = 0; i < _out.size(); ++i)
                     {
                         _index(i);
@@ -122,15 +145,19 @@ namespace tl
 
                 void add(const std::string& path, const std::string& fileName)
                 {
-                    FileInfo info(Path(path, fileName, _pathOptions));
-                    if (_isCandidate(info))
+                    FileInfo info;
+                    info._path = Path(path, fileName, _pathOptions);
+                    bool regular = false;
+                    info._stat(regular);
+                    const bool frame = regular && _isCandidate(info);
+                    if (frame)
                     {
                         const bool folded = listing::fold(
                             _seqIndex,
                             info.getPath(),
                             [this, &info](size_t i)
                             {
-                                if (!_merges[i].add(_out[i]._path, info._path))
+                                if (!_isFrame(i) || !_merges[i].add(_out[i]._path, info._path))
                                 {
                                     return false;
                                 }
@@ -144,6 +171,7 @@ namespace tl
                     }
                     _out.push_back(std::move(info));
                     _merges.emplace_back();
+                    _frames.push_back(frame ? Frame::Yes : Frame::No);
                     _index(_out.size() - 1);
                 }
 
@@ -156,6 +184,8 @@ namespace tl
                 }
 
             private:
+                enum class Frame { Unknown, No, Yes };
+
                 bool _isCandidate(const FileInfo& info) const
                 {
                     if (!_options.seq ||
@@ -168,11 +198,24 @@ namespace tl
                         _options.seqExts.count(string::toLower(info.getPath().getExtension())) > 0;
                 }
 
-                // Any file with a frame number may take members; a folder never does.
+                bool _isFrame(size_t i)
+                {
+                    if (Frame::Unknown == _frames[i])
+                    {
+                        _frames[i] = isRegularFile(_out[i].getPath()) ? Frame::Yes : Frame::No;
+                    }
+                    return Frame::Yes == _frames[i];
+                }
+
+                // Files with a frame number that exist may take members; a
+                // folder or an entry that cannot be read never does.
                 void _index(size_t i)
                 {
                     const FileInfo& info = _out[i];
-                    if (info.getType() != Type::Directory && listing::isGroupable(info.getPath()))
+                    if (info.exists() &&
+                        info.getType() != Type::Directory &&
+                        _frames[i] != Frame::No &&
+                        listing::isGroupable(info.getPath()))
                     {
                         _seqIndex.add(info.getPath(), i);
                     }
@@ -183,6 +226,7 @@ namespace tl
                 PathOptions _pathOptions;
                 listing::SeqIndex _seqIndex;
                 std::vector<listing::SeqMerge> _merges;
+                std::vector<Frame> _frames;
             };
 
             static void read(const std::string& path, Lister& lister, const ListOptions& options)

@@ -1,5 +1,7 @@
 #include "Listing.h"
 
+#include <algorithm>
+
 namespace tl
 {
     namespace file
@@ -45,34 +47,56 @@ namespace tl
 
             bool SeqMerge::add(Path& entry, const Path& member)
             {
-                if (_runs.empty())
-                {
-                    _runs = entry.getSeq();
-                }
+                const std::vector<FrameSeq> own = _started ? std::vector<FrameSeq>() : entry.getSeq();
                 if (!entry.addSeq(member))
                 {
                     return false;
+                }
+                if (!_started)
+                {
+                    _started = true;
+                    if (own.size() == 1 && own.front().start == own.front().end)
+                    {
+                        _frames.push_back(own.front().start);
+                    }
+                    else
+                    {
+                        _own = own;
+                    }
                 }
                 for (const auto& run : member.getSeq())
                 {
                     for (int64_t frame : toFrames(run))
                     {
-                        addFrame(_runs, frame);
+                        _frames.push_back(frame);
                     }
                 }
-                if (!_runs.empty() && entry.getSeq().size() > 1)
+                // The merged runs start at the smallest frame so far.
+                if (!entry.getSeq().empty())
                 {
-                    entry.setSeq({ FrameSeq(_runs.front().start) });
+                    entry.setSeq({ FrameSeq(entry.getSeq().front().start) });
                 }
                 return true;
             }
 
-            void SeqMerge::finish(Path& entry) const
+            void SeqMerge::finish(Path& entry)
             {
-                if (!_runs.empty())
+                if (!_started)
                 {
-                    entry.setSeq(_runs);
+                    return;
                 }
+                std::sort(_frames.begin(), _frames.end());
+                if (_own.empty())
+                {
+                    entry.setSeq(toFrameSeq(_frames));
+                    return;
+                }
+                std::vector<FrameSeq> runs = _own;
+                for (int64_t frame : _frames)
+                {
+                    addFrame(runs, frame);
+                }
+                entry.setSeq(runs);
             }
         }
     }

@@ -52,6 +52,8 @@ namespace tl
 
         private:
             bool _stat();
+            // Also tells whether the path is a regular file.
+            bool _stat(bool& regular);
             // What a member adds once its path has been merged in.
             void _addMember(const FileInfo&);
 

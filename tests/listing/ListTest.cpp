@@ -294,18 +294,12 @@ TEST(List, UnreadableEntriesAreListedOnTheirOwnTerms)
 
     std::vector<FileInfo> out;
     list(folder.root(), out);
-    EXPECT_EQ(names(out, folder.root()),
-        (std::vector<std::string>{ "a.0001.exr[1-2]", "broken", "pipe", "z.txt" }));
-    ASSERT_EQ(out.size(), 4u);
-    // The dangling member takes every right away and adds nothing else.
-    EXPECT_TRUE(out[0].exists());
+    EXPECT_EQ(described(out, folder.root()),
+        (std::vector<std::string>{ "a.0001.exr[1] 3", "a.0002.exr[2] missing", "broken missing", "pipe 3", "z.txt 3" }));
+    ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0].getSize(), 7u);
     EXPECT_EQ(out[0].getTime(), 100);
-    EXPECT_EQ(out[0].getPermissions(), 0);
-    EXPECT_FALSE(out[1].exists());
-    EXPECT_TRUE(out[2].exists());
-    EXPECT_EQ(out[2].getType(), Type::File);
-    EXPECT_TRUE(out[3].exists());
+    EXPECT_EQ(out[3].getType(), Type::File);
 }
 
 TEST(List, Sorting)
