@@ -83,6 +83,10 @@ namespace tl
 
             private:
                 bool _started = false;
+                // Whether the path's number is its first frame written at
+                // its padding, as merging would write it.
+                bool _plain = false;
+                int64_t _first = 0;
                 // The entry's runs before its first member, when they hold
                 // more than one frame; else the frames gathered include its own.
                 std::vector<FrameSeq> _own;

@@ -152,3 +152,35 @@ TEST(ListingsAgree, RunsAreThoseOfTheSortedFrames)
         EXPECT_EQ(getLabel(expandSeq(Path(folder.at(name)), PathOptions()).getSeq(), 0), getLabel(want, 0));
     }
 }
+
+TEST(ListingsAgree, NamesAsMergingWritesThem)
+{
+    // A sequence entry is named by its first frame at the largest padding,
+    // whichever member comes first; a number written unlike that ("-0" for
+    // frame 0) is rewritten once a new frame joins.
+    struct Case
+    {
+        std::vector<std::string> files;
+        std::string pattern;
+        std::string name;
+    };
+    const Case cases[] = {
+        { { "x.-0.exr", "x.0.exr", "x.1.exr" }, "x.#.exr", "x.0.exr[0-1]" },
+        { { "y.-00.exr", "y.00.exr", "y.05.exr" }, "y.##.exr", "y.00.exr[0-5:5]" },
+        { { "z.1000.exr", "z.0999.exr", "z.12345.exr" }, "z.####.exr", "z.0999.exr[999-1000,12345]" },
+        { { "w.20.exr", "w.3.exr", "w.100.exr" }, "w.#.exr", "w.3.exr[3-20:17,100]" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        folder.fill(c.files, {});
+        const std::string root = folder.root();
+        std::vector<FileInfo> listed;
+        list(root, listed);
+        EXPECT_EQ(names(listed, root), std::vector<std::string>{ c.name });
+        EXPECT_EQ(names(dirList(toFileSystem(root), DirListOptions()), root), std::vector<std::string>{ c.name });
+        const Path expanded = expandSeq(Path(folder.at(c.pattern)), PathOptions());
+        EXPECT_EQ(relative(expanded.get(), root) + "[" + getLabel(expanded.getSeq(), 0) + "]", c.name);
+    }
+}

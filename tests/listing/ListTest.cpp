@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <functional>
@@ -426,6 +428,40 @@ TEST(ListSequence, FoldsIntoTheListGiven)
 
 // The folder is read in the collation order of the locale, while the name
 // sort compares bytes in every locale.
+TEST(List, ReadingOrderIsAlphasortOrder)
+{
+    // Names that share eight or sixteen bytes, end within them, are proper
+    // prefixes of others, hold bytes above 0x7f and sort by a late byte.
+    const std::vector<std::string> files = {
+        "a", "ab", "abcdefgh", "abcdefgh0", "abcdefghabcdefgh", "abcdefghabcdefgha", "abcdefghabcdefgg",
+        "abcdefg", "abcdefg\x7f", "abcdefg\x80", "abcdefg\xff", "\xc3\xa9t\xc3\xa9", "B", "_", "~", "0", "9z",
+        "shot_comp_v003.1001.exr", "shot_comp_v003.1000.exr", "shot_comp_v002.1001.exr", "shot_comp_v003.999.exr",
+    };
+    Folder folder;
+    folder.fill(files, {});
+
+    // What scandir() with alphasort() gives, in the "C" locale.
+    std::vector<std::string> want;
+    struct dirent** names = nullptr;
+    const int count = ::scandir(folder.root().c_str(), &names, nullptr, alphasort);
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string name = names[i]->d_name;
+        ::free(names[i]);
+        if (name != "." && name != "..")
+        {
+            want.push_back(name);
+        }
+    }
+    ::free(names);
+    ASSERT_EQ(want.size(), files.size());
+
+    ListOptions options;
+    options.sort = static_cast<ListSort>(-1);
+    options.seq = false;
+    EXPECT_EQ(listNames(folder, options), want);
+}
+
 TEST(List, OrderUnderUtf8Locale)
 {
     Folder locales;
