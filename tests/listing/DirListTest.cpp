@@ -418,8 +418,10 @@ TEST(DirList, TimesBeyondTheNanosecondRange)
     // clock's range; the limits are found from them.
     const int64_t y1900 = -2208988800;
     const int64_t y2200 = 7258118400;
-    ASSERT_TRUE(folder.file("y1900", y1900));
-    ASSERT_TRUE(folder.file("y2200", y2200));
+    if (!folder.file("y1900", y1900) || !folder.file("y2200", y2200))
+    {
+        GTEST_SKIP() << "the file system keeps no such times";
+    }
     FileTime t1900;
     FileTime t2200;
     try
