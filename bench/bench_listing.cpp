@@ -1,8 +1,19 @@
 // Listing a render folder: `list` and `dirList` against a raw
-// opendir/readdir/stat walk of the same folder, at 10,000 and 100,000 files.
-// The last line gives, for each listing, its time over the raw walk's at
-// 100,000 files and its growth: time at 100,000 over ten times the time at
-// 10,000 (1 for linear cost).
+// opendir/readdir/stat walk of the same folder.
+//
+// A render folder holds several long sequences with gaps, unnumbered files,
+// hidden files and a few subfolders, written in no particular order. Each
+// measurement alternates the raw walk and the listing on the same folder,
+// pair after pair, so that both see the same machine; its ratio is the
+// listing's time over the walk's. The closing table gives the ratio at every
+// size and its growth per 10x (the ratio at ten times the size over the
+// ratio at the size: 1 when the listing grows as the walk does).
+//
+//   bench_listing [--large] [benchmark options]
+//
+// By default: 1,000, 10,000 and 100,000 entries. --large adds 1,000,000
+// entries and one gap-free sequence of 300,000 frames (about two minutes in
+// all, and some 1 GB of memory in /dev/shm).
 
 #include "tl/DirList.h"
 #include "tl/FileInfo.h"
@@ -16,140 +27,344 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-    // Ten sequences of numbered frames (nine tenths of the files) and
-    // unnumbered files (the rest).
-    std::unique_ptr<tl::file::TmpDir> makeFolder(int count)
+    // A fresh folder, on tmpfs when there is one (folders of a million
+    // entries), removed with its contents at the end.
+    class Folder
     {
-        auto tmp = std::make_unique<tl::file::TmpDir>();
-        const std::string root = tl::file::fromFileSystem(tmp->getPath());
-        const int frames = count * 9 / 100;
-        char name[64];
-        for (int i = 0; i < count; ++i)
+    public:
+        Folder()
         {
-            if (i < frames * 10)
+            char name[] = "/dev/shm/bench_listing-XXXXXX";
+            if (::mkdtemp(name))
             {
-                std::snprintf(name, sizeof(name), "/shot%02d_comp_v003.%06d.exr", i / frames, i % frames + 1001);
+                _path = name;
             }
             else
             {
-                std::string letters;
-                for (int k = i; k > 0; k /= 26)
-                {
-                    letters += static_cast<char>('a' + k % 26);
-                }
-                std::snprintf(name, sizeof(name), "/notes_%s.txt", letters.c_str());
-            }
-            const int fd = ::open((root + name).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-            if (fd >= 0)
-            {
-                (void)::write(fd, "x", 1);
-                ::close(fd);
+                _tmp = std::make_unique<tl::file::TmpDir>();
+                _path = tl::file::fromFileSystem(_tmp->getPath());
             }
         }
-        return tmp;
-    }
-
-    void rawWalk(benchmark::State& state, const std::string& root)
-    {
-        for (auto _ : state)
+        ~Folder()
         {
-            uint64_t size = 0;
-            if (DIR* dir = ::opendir(root.c_str()))
+            if (!_tmp)
             {
-                while (const struct dirent* entry = ::readdir(dir))
-                {
-                    const std::string path = root + "/" + entry->d_name;
-                    struct stat info;
-                    if (::stat(path.c_str(), &info) == 0)
-                    {
-                        size += static_cast<uint64_t>(info.st_size);
-                    }
-                }
-                ::closedir(dir);
+                std::error_code ec;
+                std::filesystem::remove_all(_path, ec);
             }
-            benchmark::DoNotOptimize(size);
+        }
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+
+        const std::string& path() const { return _path; }
+
+    private:
+        std::unique_ptr<tl::file::TmpDir> _tmp;
+        std::string _path;
+    };
+
+    // Files get a size without taking memory: tmpfs keeps them sparse.
+    void makeFile(const std::string& path, off_t size)
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd >= 0)
+        {
+            (void)::ftruncate(fd, size);
+            ::close(fd);
         }
     }
 
-    void list(benchmark::State& state, const std::string& root)
+    void make(const std::string& root, std::vector<std::string> files, const std::vector<std::string>& folders)
+    {
+        std::mt19937 rng(static_cast<unsigned>(files.size()));
+        std::shuffle(files.begin(), files.end(), rng);
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            makeFile(root + "/" + files[i], static_cast<off_t>(1000 + i % 4096));
+        }
+        for (const auto& name : folders)
+        {
+            (void)::mkdir((root + "/" + name).c_str(), 0755);
+        }
+    }
+
+    // `count` entries: eight sequences (layers of four shots) with about one
+    // frame in fifty missing and a dropped block in some, unnumbered files,
+    // hidden files and subfolders.
+    std::unique_ptr<Folder> renderFolder(int count)
+    {
+        auto folder = std::make_unique<Folder>();
+        std::mt19937 rng(static_cast<unsigned>(count));
+        const int folders = std::max(3, count / 500);
+        const int hidden = count / 25;
+        const int plain = count / 10;
+        const int frames = count - folders - hidden - plain;
+        const int sequences = 8;
+        const int length = frames / sequences;
+        const char* layers[] = { "beauty", "depth" };
+
+        std::vector<std::string> files;
+        char name[128];
+        for (int s = 0; s < sequences; ++s)
+        {
+            const int start = 1001;
+            const int dropped = s % 3 == 0 ? length / 3 : -1;
+            int made = 0;
+            for (int frame = start; made < length; ++frame)
+            {
+                const bool inBlock = dropped >= 0 && frame - start >= dropped && frame - start < dropped + length / 20;
+                if (inBlock || rng() % 50 == 0)
+                {
+                    continue;
+                }
+                std::snprintf(name, sizeof(name), "sh%03d_%s_v003.%04d.exr", 10 * (s / 2 + 1), layers[s % 2], frame);
+                files.push_back(name);
+                ++made;
+            }
+        }
+        const char* kinds[] = { "notes_%s.txt", "ref_%s.jpg", "comp_%s.nk" };
+        for (int i = 0; i < plain; ++i)
+        {
+            std::string letters;
+            for (int k = i; k > 0 || letters.empty(); k /= 26)
+            {
+                letters += static_cast<char>('a' + k % 26);
+            }
+            std::snprintf(name, sizeof(name), kinds[i % 3], letters.c_str());
+            files.push_back(name);
+        }
+        for (int i = 0; i < hidden; ++i)
+        {
+            std::snprintf(name, sizeof(name), ".sh%03d_beauty_v003.%04d.exr.part", 10 * (i % 4 + 1), 1001 + i);
+            files.push_back(name);
+        }
+        std::vector<std::string> subfolders;
+        for (int i = 0; i < folders; ++i)
+        {
+            std::snprintf(name, sizeof(name), "sh%03d_precomp_%d", 10 * (i % 4 + 1), i);
+            subfolders.push_back(name);
+        }
+        make(folder->path(), files, subfolders);
+        return folder;
+    }
+
+    std::unique_ptr<Folder> oneSequence(int frames)
+    {
+        auto folder = std::make_unique<Folder>();
+        std::vector<std::string> files;
+        char name[64];
+        for (int frame = 1; frame <= frames; ++frame)
+        {
+            std::snprintf(name, sizeof(name), "plate.%07d.exr", frame);
+            files.push_back(name);
+        }
+        make(folder->path(), files, {});
+        return folder;
+    }
+
+    size_t rawWalk(const std::string& root)
+    {
+        size_t entries = 0;
+        uint64_t size = 0;
+        if (DIR* dir = ::opendir(root.c_str()))
+        {
+            while (const struct dirent* entry = ::readdir(dir))
+            {
+                const std::string path = root + "/" + entry->d_name;
+                struct stat info;
+                if (::stat(path.c_str(), &info) == 0)
+                {
+                    size += static_cast<uint64_t>(info.st_size);
+                }
+                ++entries;
+            }
+            ::closedir(dir);
+        }
+        benchmark::DoNotOptimize(size);
+        return entries;
+    }
+
+    size_t list(const std::string& root)
     {
         std::vector<tl::file::FileInfo> out;
-        for (auto _ : state)
-        {
-            tl::file::list(root, out);
-            benchmark::DoNotOptimize(out.data());
-        }
-        state.counters["entries"] = static_cast<double>(out.size());
+        tl::file::list(root, out);
+        benchmark::DoNotOptimize(out.data());
+        return out.size();
     }
 
-    void dirList(benchmark::State& state, const std::string& root)
+    size_t dirList(const std::string& root)
     {
-        const tl::file::DirListOptions options;
+        const auto out = tl::file::dirList(tl::file::toFileSystem(root), tl::file::DirListOptions());
+        benchmark::DoNotOptimize(out.data());
+        return out.size();
+    }
+
+    using Listing = std::function<size_t(const std::string&)>;
+
+    double seconds(const Listing& run, const std::string& root, size_t& entries)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        entries = run(root);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Listing time over raw-walk time, per measurement name.
+    std::map<std::string, double> ratios;
+
+    // Pairs of the raw walk and the listing, taking turns at going first.
+    // The time reported is the listing's.
+    void pairs(benchmark::State& state, const std::string& name, const std::string& root, const Listing& listing)
+    {
+        double raw = 0.0;
+        double listed = 0.0;
         size_t entries = 0;
+        size_t walked = 0;
+        int64_t n = 0;
         for (auto _ : state)
         {
-            const auto out = tl::file::dirList(tl::file::toFileSystem(root), options);
-            entries = out.size();
-            benchmark::DoNotOptimize(out.data());
+            double a = 0.0;
+            double b = 0.0;
+            if (n++ % 2 == 0)
+            {
+                a = seconds(rawWalk, root, walked);
+                b = seconds(listing, root, entries);
+            }
+            else
+            {
+                b = seconds(listing, root, entries);
+                a = seconds(rawWalk, root, walked);
+            }
+            raw += a;
+            listed += b;
+            state.SetIterationTime(b);
         }
+        ratios[name] = raw > 0.0 ? listed / raw : 0.0;
+        state.counters["walked"] = static_cast<double>(walked);
         state.counters["entries"] = static_cast<double>(entries);
+        state.counters["raw_ms"] = benchmark::Counter(raw * 1000.0 / static_cast<double>(n));
+        state.counters["ratio"] = ratios[name];
     }
 
-    // Keeps the time per iteration of every run, for the closing line.
-    class Reporter : public benchmark::ConsoleReporter
+    // Enough pairs to even out the noise; a few at the largest sizes.
+    int64_t pairCount(int entries)
     {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            ConsoleReporter::ReportRuns(runs);
-            for (const auto& run : runs)
-            {
-                if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                {
-                    times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-                }
-            }
-        }
+        return std::max<int64_t>(3, std::min<int64_t>(200, 2000000 / std::max(entries, 1)));
+    }
 
-        std::map<std::string, double> times;
-    };
+    void usage(const char* program)
+    {
+        std::printf(
+            "usage: %s [--large] [benchmark options]\n"
+            "  Lists render folders of 1,000, 10,000 and 100,000 entries with list and\n"
+            "  dirList, each measured in pairs with a raw opendir/readdir/stat walk.\n"
+            "  --large  also 1,000,000 entries and one gap-free sequence of 300,000\n"
+            "           frames (about two minutes in all, some 1 GB in /dev/shm)\n"
+            "  The benchmark library's own options (--benchmark_filter=...) follow.\n",
+            program);
+    }
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    const int sizes[] = { 10000, 100000 };
-    std::vector<std::unique_ptr<tl::file::TmpDir> > folders;
+    bool large = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (i > 0 && std::strcmp(argv[i], "--large") == 0)
+        {
+            large = true;
+        }
+        else if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0))
+        {
+            usage(argv[0]);
+            return 0;
+        }
+        else
+        {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    std::vector<int> sizes = { 1000, 10000, 100000 };
+    if (large)
+    {
+        sizes.push_back(1000000);
+    }
+    const std::pair<const char*, Listing> listings[] = { { "list", list }, { "dirList", dirList } };
+    std::vector<std::unique_ptr<Folder> > folders;
+    const auto add = [&](const std::string& what, std::unique_ptr<Folder> folder, int entries)
+    {
+        const std::string root = folder->path();
+        folders.push_back(std::move(folder));
+        for (const auto& listing : listings)
+        {
+            const std::string name = std::string(listing.first) + "/" + what;
+            benchmark::RegisterBenchmark(name.c_str(), pairs, name, root, listing.second)
+                ->UseManualTime()
+                ->Iterations(pairCount(entries))
+                ->Unit(benchmark::kMillisecond);
+        }
+    };
     for (int size : sizes)
     {
-        folders.push_back(makeFolder(size));
-        const std::string root = tl::file::fromFileSystem(folders.back()->getPath());
-        const std::string n = std::to_string(size);
-        benchmark::RegisterBenchmark(("raw_walk/" + n).c_str(), rawWalk, root)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("list/" + n).c_str(), list, root)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("dirList/" + n).c_str(), dirList, root)->Unit(benchmark::kMillisecond);
+        add(std::to_string(size), renderFolder(size), size);
     }
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    auto& t = reporter.times;
-    const auto ratio = [&t](const std::string& a, const std::string& b, double scale)
+    if (large)
     {
-        return t.count(a) && t.count(b) && t[b] > 0.0 ? t[a] / (scale * t[b]) : 0.0;
-    };
-    std::printf(
-        "list: %.2fx raw walk at 100000, growth %.2f; dirList: %.2fx raw walk at 100000, growth %.2f\n",
-        ratio("list/100000", "raw_walk/100000", 1.0),
-        ratio("list/100000", "list/10000", 10.0),
-        ratio("dirList/100000", "raw_walk/100000", 1.0),
-        ratio("dirList/100000", "dirList/10000", 10.0));
+        add("seq300000", oneSequence(300000), 300000);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+
+    // The closing table: ratio to the raw walk, and its growth per 10x.
+    const double maxRatio = 2.0;
+    const double maxGrowth = 1.2;
+    bool met = true;
+    std::printf("\n%-10s %10s %10s %10s %10s\n", "entries", "list", "growth", "dirList", "growth");
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        std::printf("%-10d", sizes[i]);
+        for (const auto& listing : listings)
+        {
+            const std::string key = std::string(listing.first) + "/";
+            const double ratio = ratios.count(key + std::to_string(sizes[i])) ? ratios[key + std::to_string(sizes[i])] : 0.0;
+            std::printf(" %9.2fx", ratio);
+            met = met && ratio > 0.0 && ratio <= maxRatio;
+            if (i > 0 && ratios.count(key + std::to_string(sizes[i - 1])))
+            {
+                const double growth = ratio / ratios[key + std::to_string(sizes[i - 1])];
+                std::printf(" %10.2f", growth);
+                met = met && growth <= maxGrowth;
+            }
+            else
+            {
+                std::printf(" %10s", "");
+            }
+        }
+        std::printf("\n");
+    }
+    if (large)
+    {
+        std::printf("%-10s %9.2fx %10s %9.2fx\n", "seq300000", ratios["list/seq300000"], "", ratios["dirList/seq300000"]);
+        met = met && ratios["list/seq300000"] <= maxRatio && ratios["dirList/seq300000"] <= maxRatio;
+    }
+    std::printf("goal: at most %.1fx the raw walk, growth per 10x at most %.1f: %s\n",
+        maxRatio, maxGrowth, met ? "met" : "missed");
     return 0;
 }

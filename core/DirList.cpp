@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <limits>
 #include <system_error>
+#include <type_traits>
 
 namespace tl
 {
@@ -86,16 +88,56 @@ namespace tl
             // The file-system clock counts from its own epoch; the distance to
             // the system clock's is a whole number of seconds, so reading both
             // clocks once and rounding finds it exactly.
-            std::filesystem::file_time_type toFileTime(const struct timespec& time)
+            int64_t fileClockOffset()
             {
                 using namespace std::chrono;
                 using FileDuration = std::filesystem::file_time_type::duration;
-                static const FileDuration epochOffset = duration_cast<FileDuration>(round<seconds>(
+                static const int64_t offset = round<seconds>(
                     std::filesystem::file_time_type::clock::now().time_since_epoch() -
-                    duration_cast<FileDuration>(system_clock::now().time_since_epoch())));
-                return std::filesystem::file_time_type(
-                    duration_cast<FileDuration>(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)) +
-                    epochOffset);
+                    duration_cast<FileDuration>(system_clock::now().time_since_epoch())).count();
+                return offset;
+            }
+
+            // File systems store times far beyond the three centuries or so
+            // that a 64-bit count of nanoseconds reaches either side of the
+            // clock's epoch: the time is shifted in whole seconds first, and
+            // one out of reach becomes the nearest limit.
+            std::filesystem::file_time_type toFileTime(const struct timespec& time)
+            {
+                using FileTime = std::filesystem::file_time_type;
+                static_assert(std::is_same<FileTime::period, std::nano>::value, "file times count nanoseconds");
+                using Limits = std::numeric_limits<int64_t>;
+                constexpr int64_t perSecond = 1000000000;
+                const int64_t offset = fileClockOffset();
+                const int64_t nanos = time.tv_nsec;
+                int64_t seconds = static_cast<int64_t>(time.tv_sec);
+                if (offset > 0 && seconds > Limits::max() - offset)
+                {
+                    return FileTime::max();
+                }
+                if (offset < 0 && seconds < Limits::min() - offset)
+                {
+                    return FileTime::min();
+                }
+                seconds += offset;
+                if (seconds >= 0)
+                {
+                    if (seconds > (Limits::max() - nanos) / perSecond)
+                    {
+                        return FileTime::max();
+                    }
+                    return FileTime(FileTime::duration(seconds * perSecond + nanos));
+                }
+                // Counted back from the next whole second, so that no step
+                // leaves the range while the result is in it. (Division
+                // truncates toward zero, which rounds a negative bound up.)
+                const int64_t next = seconds + 1;
+                const int64_t back = perSecond - nanos;
+                if (next < (Limits::min() + back) / perSecond)
+                {
+                    return FileTime::min();
+                }
+                return FileTime(FileTime::duration(next * perSecond - back));
             }
 
             // What one status read (links followed) tells of an entry; empty

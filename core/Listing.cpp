@@ -1,5 +1,7 @@
 #include "Listing.h"
 
+#include <algorithm>
+
 namespace tl
 {
     namespace file
@@ -16,19 +18,20 @@ namespace tl
 
             std::string SeqIndex::_key(const Path& path)
             {
-                // Length-prefixed, so that no two different sets of parts
-                // give the same key.
+                // The text around the number, less the protocol and the
+                // request, which membership does not compare. Paths whose
+                // directory, base name, suffix and extension are equal get
+                // the same key; a path that merely shares the key is turned
+                // away by the membership test.
+                const std::string& text = path.get();
+                const size_t protocol = path.getProtocol().size();
+                const size_t after = path.getSuffix().size() + path.getExtension().size();
+                const size_t numberEnd = text.size() - path.getRequest().size() - after;
+                const size_t numberStart = numberEnd - path.getNumber().size();
                 std::string out;
-                for (const std::string& part : {
-                        path.getDirectory(),
-                        path.getBaseName(),
-                        path.getSuffix(),
-                        path.getExtension() })
-                {
-                    out += std::to_string(part.size());
-                    out += ':';
-                    out += part;
-                }
+                out.reserve(numberStart - protocol + after);
+                out.append(text, protocol, numberStart - protocol);
+                out.append(text, numberEnd, after);
                 return out;
             }
 
@@ -45,34 +48,76 @@ namespace tl
 
             bool SeqMerge::add(Path& entry, const Path& member)
             {
-                if (_runs.empty())
+                // A frame above the first, of no larger padding, leaves a
+                // path whose number already reads as its first frame as it
+                // is: only membership is left to ask.
+                const auto& frames = member.getSeq();
+                const bool oneFrame = frames.size() == 1 && frames.front().start == frames.front().end;
+                if (_plain && oneFrame && frames.front().start >= _first && member.getPadding() <= entry.getPadding())
                 {
-                    _runs = entry.getSeq();
+                    if (!entry.sequence(member))
+                    {
+                        return false;
+                    }
+                    _frames.push_back(frames.front().start);
+                    return true;
                 }
+
+                const std::vector<FrameSeq> own = _started ? std::vector<FrameSeq>() : entry.getSeq();
                 if (!entry.addSeq(member))
                 {
                     return false;
                 }
-                for (const auto& run : member.getSeq())
+                if (!_started)
+                {
+                    _started = true;
+                    if (own.size() == 1 && own.front().start == own.front().end)
+                    {
+                        _frames.push_back(own.front().start);
+                    }
+                    else
+                    {
+                        _own = own;
+                    }
+                }
+                for (const auto& run : frames)
                 {
                     for (int64_t frame : toFrames(run))
                     {
-                        addFrame(_runs, frame);
+                        _frames.push_back(frame);
                     }
                 }
-                if (!_runs.empty() && entry.getSeq().size() > 1)
+                // The merged runs start at the smallest frame so far.
+                _plain = false;
+                if (!entry.getSeq().empty())
                 {
-                    entry.setSeq({ FrameSeq(_runs.front().start) });
+                    _first = entry.getSeq().front().start;
+                    entry.setSeq({ FrameSeq(_first) });
+                    // A number of "0" shows a padding of 1 when parsed again.
+                    const int padding = entry.getPadding();
+                    _plain = entry.getNumber() == toString(_first, padding) && (padding > 0 || _first != 0);
                 }
                 return true;
             }
 
-            void SeqMerge::finish(Path& entry) const
+            void SeqMerge::finish(Path& entry)
             {
-                if (!_runs.empty())
+                if (!_started)
                 {
-                    entry.setSeq(_runs);
+                    return;
                 }
+                std::sort(_frames.begin(), _frames.end());
+                if (_own.empty())
+                {
+                    entry.setSeq(toFrameSeq(_frames));
+                    return;
+                }
+                std::vector<FrameSeq> runs = _own;
+                for (int64_t frame : _frames)
+                {
+                    addFrame(runs, frame);
+                }
+                entry.setSeq(runs);
             }
         }
     }

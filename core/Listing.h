@@ -63,25 +63,34 @@ namespace tl
                 return false;
             }
 
-            //! Merges members into the path of a sequence entry with the
-            //! result of Path::addSeq() once finish() is called, at a cost
-            //! that does not grow with the runs.
+            //! Merges members into the path of a sequence entry as
+            //! Path::addSeq() would, except that the runs are those of the
+            //! frames in ascending order, whatever order the members come
+            //! in; they reach the path in finish().
             //!
-            //! Merging into the path's own runs costs as much as they are
-            //! long, and in the order of a directory walk a sequence breaks
-            //! into thousands of runs before it closes up. So the runs grow
-            //! aside, and the path keeps only its first frame meanwhile: its
-            //! text and its membership test depend on nothing else of them
-            //! (a frame it already holds only rewrites its number as it
-            //! stands). For paths whose number is a frame, not a wildcard.
+            //! Growing runs in the order of a directory walk splits a
+            //! sequence into thousands of runs before it closes up, and each
+            //! frame then costs as much as the runs are long; the frames are
+            //! gathered aside and sorted once instead. Meanwhile the path
+            //! keeps only its first frame: its text and its membership test
+            //! depend on nothing else of its runs. For paths whose number is
+            //! a frame, not a wildcard.
             class SeqMerge
             {
             public:
                 bool add(Path& entry, const Path& member);
-                void finish(Path& entry) const;
+                void finish(Path& entry);
 
             private:
-                std::vector<FrameSeq> _runs;
+                bool _started = false;
+                // Whether the path's number is its first frame written at
+                // its padding, as merging would write it.
+                bool _plain = false;
+                int64_t _first = 0;
+                // The entry's runs before its first member, when they hold
+                // more than one frame; else the frames gathered include its own.
+                std::vector<FrameSeq> _own;
+                std::vector<int64_t> _frames;
             };
 
             //! Sorts by precomputed keys (one per entry; none: the reading

@@ -33,10 +33,10 @@ namespace tl
             }
 
             // Calls `visit` with each entry of the folder that has a frame
-            // number and can be read and is not a folder, as a path parsed
-            // with the options and with the given prefix in front of its name. Stops at the first
-            // error of the iteration; an entry whose status cannot be read is
-            // skipped.
+            // number and is a regular file (links followed), as a path parsed
+            // with the options and with the given prefix in front of its
+            // name. Stops at the first error of the iteration; an entry whose
+            // status cannot be read is skipped.
             template <typename Visit>
             void forEachFile(
                 const std::filesystem::path& folder,
@@ -56,7 +56,7 @@ namespace tl
                     }
                     std::error_code statusError;
                     const auto status = std::filesystem::status(i->path(), statusError);
-                    if (!statusError && status.type() != std::filesystem::file_type::directory)
+                    if (!statusError && status.type() == std::filesystem::file_type::regular)
                     {
                         visit(candidate);
                     }

@@ -26,6 +26,7 @@ namespace tl
         namespace listing
         {
             class Lister;
+            struct Status;
         }
 
         class FileInfo
@@ -52,6 +53,8 @@ namespace tl
 
         private:
             bool _stat();
+            // What _stat() keeps of a status read; false when none could be.
+            bool _setStatus(const listing::Status&);
             // What a member adds once its path has been merged in.
             void _addMember(const FileInfo&);
 

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <limits>
+#include <map>
 
 using namespace tl::file;
 
@@ -334,6 +338,151 @@ TEST(DirList, SizesAndTimesAreTheFileSystemsOwn)
         EXPECT_EQ(entry.isDir, std::filesystem::is_directory(path));
         EXPECT_EQ(entry.size, entry.isDir ? 0u : std::filesystem::file_size(path));
         EXPECT_EQ(entry.time, std::filesystem::last_write_time(path));
+    }
+}
+
+namespace
+{
+    // A folder on tmpfs, which keeps any time it is given (disk file
+    // systems clamp theirs).
+    class MemoryFolder
+    {
+    public:
+        MemoryFolder()
+        {
+            char name[] = "/dev/shm/dirlist-XXXXXX";
+            if (::mkdtemp(name))
+            {
+                _root = name;
+            }
+        }
+        ~MemoryFolder()
+        {
+            if (!_root.empty())
+            {
+                std::error_code ec;
+                std::filesystem::remove_all(_root, ec);
+            }
+        }
+        MemoryFolder(const MemoryFolder&) = delete;
+        MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+        const std::string& root() const { return _root; }
+
+        //! A file modified at the given seconds and nanoseconds (any
+        //! nanoseconds: they are carried into the seconds). False, and no
+        //! file, when the file system did not keep that time.
+        bool file(const std::string& name, int64_t seconds, int64_t nanos = 0) const
+        {
+            seconds += nanos / 1000000000;
+            nanos %= 1000000000;
+            if (nanos < 0)
+            {
+                nanos += 1000000000;
+                --seconds;
+            }
+            const std::string path = _root + "/" + name;
+            std::ofstream(path).put('x');
+            struct timespec times[2];
+            times[0].tv_sec = static_cast<time_t>(seconds);
+            times[0].tv_nsec = static_cast<long>(nanos);
+            times[1] = times[0];
+            struct stat info;
+            const bool kept = ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 &&
+                ::stat(path.c_str(), &info) == 0 &&
+                info.st_mtim.tv_sec == times[1].tv_sec &&
+                info.st_mtim.tv_nsec == times[1].tv_nsec;
+            if (!kept)
+            {
+                ::unlink(path.c_str());
+            }
+            return kept;
+        }
+
+    private:
+        std::string _root;
+    };
+}
+
+TEST(DirList, TimesBeyondTheNanosecondRange)
+{
+    using FileTime = std::filesystem::file_time_type;
+    using std::chrono::nanoseconds;
+    using std::chrono::seconds;
+    MemoryFolder folder;
+    if (folder.root().empty())
+    {
+        GTEST_SKIP() << "no folder in /dev/shm";
+    }
+    // Two anchors that the library converts itself, near either end of the
+    // clock's range; the limits are found from them.
+    const int64_t y1900 = -2208988800;
+    const int64_t y2200 = 7258118400;
+    if (!folder.file("y1900", y1900) || !folder.file("y2200", y2200))
+    {
+        GTEST_SKIP() << "the file system keeps no such times";
+    }
+    FileTime t1900;
+    FileTime t2200;
+    try
+    {
+        t1900 = std::filesystem::last_write_time(folder.root() + "/y1900");
+        t2200 = std::filesystem::last_write_time(folder.root() + "/y2200");
+    }
+    catch (const std::filesystem::filesystem_error& e)
+    {
+        GTEST_SKIP() << "the library reads no such times: " << e.what();
+    }
+    const int64_t toMax = (FileTime::max() - t2200).count();
+    const int64_t toMin = (t1900 - FileTime::min()).count();
+
+    struct Case
+    {
+        const char* name;
+        int64_t seconds;
+        int64_t nanos;
+        FileTime want;
+    };
+    const Case cases[] = {
+        { "y2200", y2200, 0, t2200 },
+        { "y2300", 10413792000, 123, t2200 + seconds(10413792000 - y2200) + nanoseconds(123) },
+        { "last-but-one", y2200, toMax - 1, FileTime::max() - nanoseconds(1) },
+        { "last", y2200, toMax, FileTime::max() },
+        { "past-last", y2200, toMax + 1, FileTime::max() },
+        { "y3000", 32503680000, 0, FileTime::max() },
+        { "latest", std::numeric_limits<time_t>::max(), 999999999, FileTime::max() },
+        { "y1900", y1900, 0, t1900 },
+        { "y1890", -2524521600, 5, t1900 - seconds(y1900 + 2524521600) + nanoseconds(5) },
+        { "first-but-one", y1900, 1 - toMin, FileTime::min() + nanoseconds(1) },
+        { "first", y1900, -toMin, FileTime::min() },
+        { "before-first", y1900, -toMin - 1, FileTime::min() },
+        { "y1600", -11676096000, 0, FileTime::min() },
+        { "earliest", std::numeric_limits<time_t>::min(), 0, FileTime::min() },
+    };
+    std::map<std::string, FileTime> want;
+    for (const auto& c : cases)
+    {
+        if (folder.file(c.name, c.seconds, c.nanos))
+        {
+            want[c.name] = c.want;
+        }
+    }
+
+    DirListOptions options;
+    options.sort = DirListSort::Time;
+    options.seq = false;
+    const auto out = dirList(toFileSystem(folder.root()), options);
+    ASSERT_EQ(out.size(), want.size());
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const std::string name = relative(out[i].path.get(), folder.root());
+        SCOPED_TRACE(name);
+        ASSERT_EQ(want.count(name), 1u);
+        EXPECT_EQ(out[i].time.time_since_epoch().count(), want[name].time_since_epoch().count());
+        if (i > 0)
+        {
+            EXPECT_LE(out[i - 1].time, out[i].time);
+        }
     }
 }
 

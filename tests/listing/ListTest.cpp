@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <functional>
@@ -294,18 +296,12 @@ TEST(List, UnreadableEntriesAreListedOnTheirOwnTerms)
 
     std::vector<FileInfo> out;
     list(folder.root(), out);
-    EXPECT_EQ(names(out, folder.root()),
-        (std::vector<std::string>{ "a.0001.exr[1-2]", "broken", "pipe", "z.txt" }));
-    ASSERT_EQ(out.size(), 4u);
-    // The dangling member takes every right away and adds nothing else.
-    EXPECT_TRUE(out[0].exists());
+    EXPECT_EQ(described(out, folder.root()),
+        (std::vector<std::string>{ "a.0001.exr[1] 3", "a.0002.exr[2] missing", "broken missing", "pipe 3", "z.txt 3" }));
+    ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0].getSize(), 7u);
     EXPECT_EQ(out[0].getTime(), 100);
-    EXPECT_EQ(out[0].getPermissions(), 0);
-    EXPECT_FALSE(out[1].exists());
-    EXPECT_TRUE(out[2].exists());
-    EXPECT_EQ(out[2].getType(), Type::File);
-    EXPECT_TRUE(out[3].exists());
+    EXPECT_EQ(out[3].getType(), Type::File);
 }
 
 TEST(List, Sorting)
@@ -432,6 +428,40 @@ TEST(ListSequence, FoldsIntoTheListGiven)
 
 // The folder is read in the collation order of the locale, while the name
 // sort compares bytes in every locale.
+TEST(List, ReadingOrderIsAlphasortOrder)
+{
+    // Names that share eight or sixteen bytes, end within them, are proper
+    // prefixes of others, hold bytes above 0x7f and sort by a late byte.
+    const std::vector<std::string> files = {
+        "a", "ab", "abcdefgh", "abcdefgh0", "abcdefghabcdefgh", "abcdefghabcdefgha", "abcdefghabcdefgg",
+        "abcdefg", "abcdefg\x7f", "abcdefg\x80", "abcdefg\xff", "\xc3\xa9t\xc3\xa9", "B", "_", "~", "0", "9z",
+        "shot_comp_v003.1001.exr", "shot_comp_v003.1000.exr", "shot_comp_v002.1001.exr", "shot_comp_v003.999.exr",
+    };
+    Folder folder;
+    folder.fill(files, {});
+
+    // What scandir() with alphasort() gives, in the "C" locale.
+    std::vector<std::string> want;
+    struct dirent** names = nullptr;
+    const int count = ::scandir(folder.root().c_str(), &names, nullptr, alphasort);
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string name = names[i]->d_name;
+        ::free(names[i]);
+        if (name != "." && name != "..")
+        {
+            want.push_back(name);
+        }
+    }
+    ::free(names);
+    ASSERT_EQ(want.size(), files.size());
+
+    ListOptions options;
+    options.sort = static_cast<ListSort>(-1);
+    options.seq = false;
+    EXPECT_EQ(listNames(folder, options), want);
+}
+
 TEST(List, OrderUnderUtf8Locale)
 {
     Folder locales;

@@ -190,10 +190,11 @@ TEST(ListingRights, UnreadableEntriesAndFolders)
         Lines want;
     };
     const Case cases[] = {
-        // A status that cannot be read is an entry that does not exist; as a
-        // member it takes the sequence's rights away.
+        // A status that cannot be read is an entry that does not exist, and
+        // no frame of a sequence.
         { "list keeps unreadable entries as missing", [&] { return listed(root, root); },
-          { "blind/ 1", "closed/ 0", "a.0001.exr[1-3] 0", "locked.txt 0", "secret.txt missing", "z.txt 3" } },
+          { "blind/ 1", "closed/ 0", "a.0001.exr[1-3:2] 3", "a.0002.exr[2] missing", "locked.txt 0",
+            "secret.txt missing", "z.txt 3" } },
         { "dirList skips only the unreadable entries", [&] { return dirListed(root, root); },
           { "blind/", "closed/", "a.0001.exr[1-3:2]", "locked.txt", "z.txt" } },
         { "findSeq skips an unreadable member", [&] { return found(folder.at("a.0001.exr")); },
@@ -208,7 +209,7 @@ TEST(ListingRights, UnreadableEntriesAndFolders)
           [&] { return expanded(closed + "/x.####.exr", root); }, { "closed/x.####.exr", "" } },
 
         { "list of a folder whose entries cannot be read", [&] { return listed(blind, root); },
-          { "blind/y.0001.exr[1-2] missing", "blind/y.txt missing" } },
+          { "blind/y.0001.exr[1] missing", "blind/y.0002.exr[2] missing", "blind/y.txt missing" } },
         { "dirList of a folder whose entries cannot be read", [&] { return dirListed(blind, root); }, {} },
         { "findSeq in a folder whose entries cannot be read", [&] { return found(blind + "/y.0001.exr"); },
           { "" } },

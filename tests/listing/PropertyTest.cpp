@@ -1,7 +1,8 @@
 // The listings find the entry a file joins through an index on the sequence
-// key. Here they are checked against the plain rule on random folders: try
-// every earlier entry in turn, from the first, and fold the file into the
-// first one whose sequence takes it.
+// key, and gather the frames of a sequence before they make its runs. Here
+// they are checked against the plain rule on random folders: try every
+// earlier entry in turn, from the first, and fold the file into the first one
+// whose sequence takes it; the runs are then those of the sorted frames.
 
 #include "Describe.h"
 #include "Fixture.h"
@@ -29,6 +30,19 @@ namespace
         return number.find_first_of("#%") != std::string::npos;
     }
 
+    // Only a regular file (links followed) is a frame of a sequence.
+    bool regularFile(const std::string& path)
+    {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(std::filesystem::status(toFileSystem(path), ec));
+    }
+
+    // The runs of a sequence's frames in ascending order.
+    void sortFrames(Path& path)
+    {
+        path.setSeq(toFrameSeq(toFrames(path.getSeq())));
+    }
+
     template <typename Entry, typename Less, typename IsDir>
     void referenceSort(std::vector<Entry>& entries, Less less, bool known, bool reverse, bool directoriesFirst, IsDir isDir)
     {
@@ -46,9 +60,17 @@ namespace
         }
     }
 
-    std::vector<FileInfo> referenceList(const std::string& folder, const ListOptions& options)
+    // The entries, and their paths with the runs of the sorted frames.
+    struct ReferenceList
+    {
+        std::vector<FileInfo> entries;
+        std::vector<Path> paths;
+    };
+
+    ReferenceList referenceList(const std::string& folder, const ListOptions& options)
     {
         std::vector<FileInfo> out;
+        std::vector<bool> frames;
         struct dirent** names = nullptr;
         const int count = ::scandir(folder.c_str(), &names, nullptr, alphasort);
         PathOptions pathOptions;
@@ -61,14 +83,15 @@ namespace
                 continue;
             const FileInfo info(Path(folder, name, pathOptions));
             const Path& path = info.getPath();
-            bool candidate = options.seq && !path.getNumber().empty() && info.getType() != Type::Directory &&
-                !wildcard(path);
+            const bool frame = info.exists() && regularFile(path.get());
+            bool candidate = frame && options.seq && !path.getNumber().empty() && !wildcard(path);
             if (candidate && !options.seqExts.empty())
                 candidate = options.seqExts.count(tl::string::toLower(path.getExtension())) > 0;
             bool folded = false;
             for (size_t i = 0; candidate && i < out.size(); ++i)
             {
-                if (out[i].getType() == Type::Directory || wildcard(out[i].getPath()))
+                // Asked of the file itself: merging may rename the entry.
+                if (!frames[i] || wildcard(out[i].getPath()))
                     continue;
                 if (out[i].getPath().sequence(path))
                 {
@@ -78,7 +101,10 @@ namespace
                 }
             }
             if (!folded)
+            {
                 out.push_back(info);
+                frames.push_back(frame);
+            }
         }
         ::free(names);
 
@@ -96,7 +122,13 @@ namespace
         };
         const bool known = static_cast<int>(options.sort) >= 0 && static_cast<int>(options.sort) <= 3;
         referenceSort(out, less, known, options.sortReverse, options.sortDirectoriesFirst, isDir);
-        return out;
+        ReferenceList reference{ out, {} };
+        for (const auto& info : out)
+        {
+            reference.paths.push_back(info.getPath());
+            sortFrames(reference.paths.back());
+        }
+        return reference;
     }
 
     std::vector<DirEntry> referenceDirList(const std::string& folder, const DirListOptions& options)
@@ -176,6 +208,8 @@ namespace
         };
         const bool known = static_cast<int>(options.sort) >= 0 && static_cast<int>(options.sort) <= 3;
         referenceSort(out, less, known, options.sortReverse, true, isDir);
+        for (auto& entry : out)
+            sortFrames(entry.path);
         return out;
     }
 
@@ -198,7 +232,7 @@ namespace
             const Path candidate(
                 path.getProtocol() + path.getDirectory() + fromFileSystem(item.path().filename()), options);
             const auto status = fs::status(item.path(), ec);
-            if (ec || fs::is_directory(status) || wildcard(candidate))
+            if (ec || !fs::is_regular_file(status) || wildcard(candidate))
                 continue;
             if (!found)
             {
@@ -265,13 +299,21 @@ namespace
         }
     }
 
-    void expectSame(const std::vector<FileInfo>& got, const std::vector<FileInfo>& want, const std::string& root)
+    void expectSame(const std::vector<FileInfo>& got, const ReferenceList& reference, const std::string& root)
     {
-        ASSERT_EQ(names(got, root), names(want, root));
+        const std::vector<FileInfo>& want = reference.entries;
+        std::vector<std::string> wantNames;
+        for (size_t i = 0; i < want.size(); ++i)
+        {
+            const Path& path = reference.paths[i];
+            wantNames.push_back(
+                relative(path.get(), root) + framesOf(path) + (want[i].getType() == Type::Directory ? "/" : ""));
+        }
+        ASSERT_EQ(names(got, root), wantNames);
         for (size_t i = 0; i < got.size(); ++i)
         {
             SCOPED_TRACE(got[i].getPath().get());
-            EXPECT_EQ(got[i].getPath().getSeq(), want[i].getPath().getSeq());
+            EXPECT_EQ(got[i].getPath().getSeq(), reference.paths[i].getSeq());
             EXPECT_EQ(got[i].getPath().getPadding(), want[i].getPath().getPadding());
             EXPECT_EQ(got[i].exists(), want[i].exists());
             EXPECT_EQ(got[i].getType(), want[i].getType());

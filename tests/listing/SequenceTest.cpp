@@ -69,8 +69,8 @@ TEST(FindSeq, Frames)
         { root + "/shot.0001.exr?dir=" + root + "/elsewhere/", "1-10,12" },
         // Names with wildcards on disk are no frames.
         { root + "/wild.####.exr", "1-2" },
-        // An unreadable entry is left out; a pipe is a readable file.
-        { root + "/dangle.0001.exr", "1-3:2" },
+        // Only regular files are frames: a dangling link and a pipe are not.
+        { root + "/dangle.0001.exr", "1" },
         { root + "/shot.exr", "" },
         { root + "/missing/shot.0001.exr", "" },
         { root + "/shot.0001.exr/shot.0001.exr", "" },

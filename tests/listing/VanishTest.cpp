@@ -74,19 +74,19 @@ TEST(ListingVanish, OnlyTheEntryThatIsGoneIsLost)
         std::string found;
         std::vector<std::string> expanded;
     };
-    // list keeps an entry it cannot read, as one that does not exist; the
-    // others leave it out.
+    // list keeps an entry it cannot read, on its own, as one that does not
+    // exist; the others leave it out. Either way it is no frame.
     const Case cases[] = {
         { "gone.txt",
           { "sub/ 7", "a.0001.exr[1-3] 3", "gone.txt missing", "z.txt 3" },
           { "sub/ 0", "a.0001.exr[1-3] 7", "z.txt 16" },
           "1-3", { "a.0001.exr", "1-3" } },
         { "a.0002.exr",
-          { "sub/ 7", "a.0001.exr[1-3] 0", "gone.txt 3", "z.txt 3" },
+          { "sub/ 7", "a.0001.exr[1-3:2] 3", "a.0002.exr[2] missing", "gone.txt 3", "z.txt 3" },
           { "sub/ 0", "a.0001.exr[1-3:2] 5", "gone.txt 8", "z.txt 16" },
           "1-3:2", { "a.0001.exr", "1-3:2" } },
         { "a.0001.exr",
-          { "sub/ 7", "a.0001.exr[1-3] missing", "gone.txt 3", "z.txt 3" },
+          { "sub/ 7", "a.0001.exr[1] missing", "a.0002.exr[2-3] 3", "gone.txt 3", "z.txt 3" },
           { "sub/ 0", "a.0002.exr[2-3] 6", "gone.txt 8", "z.txt 16" },
           "2-3", { "a.0002.exr", "2-3" } },
         { "sub",
