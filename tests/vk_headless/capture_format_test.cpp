@@ -86,15 +86,7 @@ TEST_F(CaptureFormat, FailedStagingIsFreedAndTheExceptionPasses) {
   win.render_offscreen();
   const Bytes drawn = capture(win);
   ASSERT_FALSE(drawn.empty());
-  const struct {
-    const char* entry;
-    const char* message;
-  } cases[] = {
-      {"vkCreateBuffer", "Failed to create buffer"},
-      {"vkAllocateMemory", "Failed to allocate buffer memory"},
-      {"vkBindBufferMemory", "Failed to bind buffer memory"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : intercept::kBufferFailures) {
     SCOPED_TRACE(c.entry);
     intercept::reset();
     intercept::fail = c.entry;

@@ -91,14 +91,25 @@ TEST_F(WindowPresent, PrepareOnAnUnchangedWindowKeepsTheSwapchain) {
   // The swapchain step alone keeps everything, framebuffers included.
   win.pVkWindowDriver->prepare_buffers();
   EXPECT_EQ(win.m_swapchain, swapchain);
-  ASSERT_EQ(win.m_buffers.size(), records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE("record " + std::to_string(i));
-    EXPECT_EQ(win.m_buffers[i].image, records[i].image);
-    EXPECT_EQ(win.m_buffers[i].view, records[i].view);
-    EXPECT_EQ(win.m_buffers[i].semaphore, records[i].semaphore);
-    EXPECT_EQ(win.m_buffers[i].framebuffer, records[i].framebuffer);
-  }
+  // Each image record as it was; its framebuffer the same one, or (after the
+  // owner's render pass went) a new one.
+  const auto same_records = [&](bool same_framebuffers) {
+    ASSERT_EQ(win.m_buffers.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      const Fl_Vk_SwapchainBuffer& b = win.m_buffers[i];
+      EXPECT_EQ(b.image, records[i].image);
+      EXPECT_EQ(b.view, records[i].view);
+      EXPECT_EQ(b.semaphore, records[i].semaphore);
+      EXPECT_EQ(b.width, 200u);
+      EXPECT_EQ(b.height, 150u);
+      if (same_framebuffers)
+        EXPECT_EQ(b.framebuffer, records[i].framebuffer);
+      else
+        EXPECT_NE(b.framebuffer, VK_NULL_HANDLE);
+    }
+  };
+  same_records(true);
 
   // The whole preparation, as a rebuild runs it once the owner's render pass
   // is gone: the same swapchain and image records, with framebuffers for the
@@ -107,16 +118,7 @@ TEST_F(WindowPresent, PrepareOnAnUnchangedWindowKeepsTheSwapchain) {
   win.pVkWindowDriver->prepare();
   EXPECT_EQ(win.m_swapchain, swapchain);
   EXPECT_EQ(interpose::state().swapchains_created, created);
-  ASSERT_EQ(win.m_buffers.size(), records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE("record " + std::to_string(i));
-    EXPECT_EQ(win.m_buffers[i].image, records[i].image);
-    EXPECT_EQ(win.m_buffers[i].view, records[i].view);
-    EXPECT_EQ(win.m_buffers[i].semaphore, records[i].semaphore);
-    EXPECT_NE(win.m_buffers[i].framebuffer, VK_NULL_HANDLE);
-    EXPECT_EQ(win.m_buffers[i].width, 200u);
-    EXPECT_EQ(win.m_buffers[i].height, 150u);
-  }
+  same_records(false);
   win.triangle_color[0] = 0.0f;  // a frame drawn after the rebuild shows
   redraw_and_wait(win);
   Rgb seen{};

@@ -26,4 +26,15 @@ extern std::vector<VkPipelineStageFlags> barrier_stages;  // src, dst per call
 
 void reset();
 
+// The calls of createBuffer() that can fail, with the message it throws for each.
+struct Buffer_Failure {
+  const char* entry;
+  const char* message;
+};
+inline constexpr Buffer_Failure kBufferFailures[] = {
+    {"vkCreateBuffer", "Failed to create buffer"},
+    {"vkAllocateMemory", "Failed to allocate buffer memory"},
+    {"vkBindBufferMemory", "Failed to bind buffer memory"},
+};
+
 }  // namespace intercept

@@ -239,15 +239,7 @@ TEST_F(ResourceTest, StagingIsFreedWhenTheUploadThrows) {
     transitionImageLayout(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
   });
   const std::vector<uint8_t> pixels = pattern(32, 5);
-  const struct {
-    const char* entry;
-    const char* message;
-  } cases[] = {
-    {"vkCreateBuffer", "Failed to create buffer"},
-    {"vkAllocateMemory", "Failed to allocate buffer memory"},
-    {"vkBindBufferMemory", "Failed to bind buffer memory"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : intercept::kBufferFailures) {
     SCOPED_TRACE(c.entry);
     intercept::reset();
     intercept::fail = c.entry;

@@ -5,6 +5,8 @@
 // the link wraps the library's compiler entry points (-Wl,--wrap) so the test
 // sees every compiler the unit creates, releases and compiles on.
 
+#include "TestShaders.h"
+
 #include <FL/Fl_Vk_Utils.H>
 
 #include <shaderc/shaderc.h>
@@ -69,15 +71,6 @@ extern "C" shaderc_compilation_result_t __wrap_shaderc_compile_into_spv(
 }
 
 namespace {
-
-const char* kVertex = R"(#version 450
-layout(location = 0) out vec3 color;
-const vec2 pos[3] = vec2[](vec2(0.0, -0.5), vec2(0.5, 0.5), vec2(-0.5, 0.5));
-void main() {
-  gl_Position = vec4(pos[gl_VertexIndex], 0.0, 1.0);
-  color = vec3(1.0, 0.0, 0.0);
-}
-)";
 
 const char* kFragment = R"(#version 450
 layout(set = 0, binding = 0) uniform sampler2D image;

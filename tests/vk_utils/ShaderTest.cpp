@@ -1,5 +1,6 @@
 // Run-time GLSL compilation, optimisation and shader modules.
 #include "Intercept.h"
+#include "TestShaders.h"
 #include "VkFixture.h"
 
 #include <FL/Fl_Vk_Utils.H>
@@ -15,15 +16,6 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
-
-const char* kVertex = R"(#version 450
-layout(location = 0) out vec3 color;
-const vec2 pos[3] = vec2[](vec2(0.0, -0.5), vec2(0.5, 0.5), vec2(-0.5, 0.5));
-void main() {
-  gl_Position = vec4(pos[gl_VertexIndex], 0.0, 1.0);
-  color = vec3(1.0, 0.0, 0.0);
-}
-)";
 
 // Locals that the unoptimised compiler keeps as function-scope variables.
 const char* kFragment = R"(#version 450
