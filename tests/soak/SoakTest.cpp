@@ -6,13 +6,13 @@
 
 #include "Growth.h"
 #include "examples/vk_demo_window.H"
+#include "tests/support/event_loop.H"
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Vk_Window_Driver.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -143,16 +143,7 @@ void fatal_throws(const char* format, ...) {
   throw std::runtime_error(text);
 }
 
-// The limit only turns a hang into a message: a frame takes milliseconds, and
-// ctest's own timeout would end the test anyway.
-bool pump_until(const std::function<bool()>& done, double seconds = 60.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Fl::wait(0.005);
-  }
-  return true;
-}
+using vkt::pump_until;
 
 // Memory after every measured cycle.
 class Samples {

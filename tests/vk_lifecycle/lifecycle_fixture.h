@@ -7,6 +7,7 @@
 
 #include "examples/vk_demo_window.H"
 #include "lifecycle_vk.h"
+#include "tests/support/event_loop.H"
 #include "tests/support/vk_process_state.H"
 #include "x_readback.h"
 
@@ -15,7 +16,6 @@
 #include <FL/Fl_Vk_Window_Driver.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -58,6 +58,8 @@ inline void recording_warning(const char* fmt, ...) {
 using Window = Vk_Demo_Window;
 using WindowPtr = std::unique_ptr<Window>;
 
+using vkt::pump_until;
+
 class Lifecycle : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -70,15 +72,6 @@ protected:
     Fl::warning = recording_warning;
   }
 
-  // The limit only turns a hang into a message (see window_fixture.h).
-  static bool pump_until(const std::function<bool()>& done, double seconds = 60.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Fl::wait(0.01);
-    }
-    return true;
-  }
 
   // A presenting window, shown and drawn once.
   static WindowPtr presenting(const char* label, int w = 96, int h = 72) {

@@ -5,12 +5,12 @@
 
 #include "examples/vk_demo_window.H"
 #include "vk_interpose.h"
+#include "tests/support/event_loop.H"
 #include "x_readback.h"
 
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -40,6 +40,8 @@ inline void fatal_throws(const char* format, ...) {
   throw std::runtime_error(text);
 }
 
+using vkt::pump_until;
+
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -48,17 +50,6 @@ protected:
     Fl::fatal = fatal_throws;
   }
 
-  // Runs the event loop until `done` holds or `seconds` pass; true when it held.
-  // The limit only turns a hang into a message: what is waited for takes
-  // milliseconds, however loaded the machine, and ctest would end a hang anyway.
-  static bool pump_until(const std::function<bool()>& done, double seconds = 60.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Fl::wait(0.01);
-    }
-    return true;
-  }
 
   // Shows the window and waits for its first frame.
   static void show_and_draw(Vk_Demo_Window& win) {

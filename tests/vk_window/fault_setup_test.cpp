@@ -4,6 +4,7 @@
 // points hide the GPU or its swapchain extension from vkpane.
 
 #include "examples/vk_demo_window.H"
+#include "tests/support/event_loop.H"
 #include "x_readback.h"
 
 #include <FL/Fl.H>
@@ -14,7 +15,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -83,16 +83,7 @@ void recording_fatal(const char* fmt, ...) {
   g_fatal.push_back(text);
 }
 
-// The limit only turns a hang into a message: what is waited for takes
-// milliseconds, however loaded the machine.
-bool pump_until(const std::function<bool()>& done, double seconds = 60.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Fl::wait(0.01);
-  }
-  return true;
-}
+using vkt::pump_until;
 
 const char* const kNoGpu =
     "vkEnumeratePhysicalDevices failed to find any GPUs.\n\n"
