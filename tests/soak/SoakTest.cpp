@@ -6,7 +6,7 @@
 
 #include "Growth.h"
 #include "examples/vk_demo_window.H"
-#include "tests/support/event_loop.H"
+#include "tests/support/window_steps.H"
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>

@@ -7,7 +7,7 @@
 
 #include "examples/vk_demo_window.H"
 #include "lifecycle_vk.h"
-#include "tests/support/event_loop.H"
+#include "tests/support/window_steps.H"
 #include "tests/support/vk_process_state.H"
 #include "x_readback.h"
 
@@ -58,6 +58,7 @@ inline void recording_warning(const char* fmt, ...) {
 using Window = Vk_Demo_Window;
 using WindowPtr = std::unique_ptr<Window>;
 
+using vkt::frame;
 using vkt::pump_until;
 
 class Lifecycle : public ::testing::Test {
@@ -106,15 +107,6 @@ protected:
     }
     win.redraw();
     ASSERT_TRUE(pump_until([&] { return win.frames_drawn > before; })) << "no frame after redraw()";
-  }
-
-  // One frame straight through the frame cycle, without the toolkit.
-  static bool frame(Fl_Vk_Window& win) {
-    if (!win.vk_draw_begin()) return false;
-    win.draw();
-    win.vk_draw_end();
-    win.swap_buffers();
-    return true;
   }
 
   // What a window holds while it is set up, and still holds after hide().

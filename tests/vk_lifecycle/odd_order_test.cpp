@@ -10,28 +10,12 @@
 namespace lifecycle {
 namespace {
 
-// What the demo window shows, as 8-bit values of its UNORM swapchain.
-constexpr Rgb kClear = {51, 102, 153};
-constexpr Rgb kTriangle = {255, 204, 0};
-
 bool has_stencil(VkFormat f) {
   return f == VK_FORMAT_S8_UINT || f == VK_FORMAT_D16_UNORM_S8_UINT || f == VK_FORMAT_D24_UNORM_S8_UINT ||
          f == VK_FORMAT_D32_SFLOAT_S8_UINT;
 }
 
-class OddOrder : public Lifecycle {
-protected:
-  // Waits until the X server shows `want` at (x, y) of the window.
-  static bool shows(Fl_Window& win, int x, int y, Rgb want) {
-    auto near = [](int a, int b) { return a - b <= 1 && b - a <= 1; };
-    Rgb seen{};
-    return pump_until([&] {
-      Fl::check();
-      return x_read_pixel(&win, x, y, &seen) && near(seen.r, want.r) && near(seen.g, want.g) &&
-             near(seen.b, want.b);
-    });
-  }
-};
+using OddOrder = Lifecycle;
 
 TEST_F(OddOrder, NewSurfaceFormatWithoutASurfaceWaitsForTheSetUp) {
   struct Case {

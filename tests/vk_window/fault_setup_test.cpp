@@ -4,7 +4,7 @@
 // points hide the GPU or its swapchain extension from vkpane.
 
 #include "examples/vk_demo_window.H"
-#include "tests/support/event_loop.H"
+#include "tests/support/window_steps.H"
 #include "x_readback.h"
 
 #include <FL/Fl.H>

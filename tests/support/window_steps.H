@@ -1,9 +1,11 @@
-// Waiting on the toolkit's event loop in window tests.
+// Steps of a window's life in tests: waiting on the event loop, and one frame
+// by hand.
 
-#ifndef event_loop_H
-#define event_loop_H
+#ifndef window_steps_H
+#define window_steps_H
 
 #include <FL/Fl.H>
+#include <FL/Fl_Vk_Window.H>
 
 #include <chrono>
 #include <functional>
@@ -20,6 +22,15 @@ inline bool pump_until(const std::function<bool()>& done, double seconds = 60.0)
     if (std::chrono::steady_clock::now() > end) return false;
     Fl::wait(0.01);
   }
+  return true;
+}
+
+// One frame straight through the frame cycle, without the toolkit.
+inline bool frame(Fl_Vk_Window& win) {
+  if (!win.vk_draw_begin()) return false;
+  win.draw();
+  win.vk_draw_end();
+  win.swap_buffers();
   return true;
 }
 
