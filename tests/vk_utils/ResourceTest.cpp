@@ -60,6 +60,29 @@ protected:
     return out;
   }
 
+  // A 4x2 RGBA8 image with its memory, in TRANSFER_DST layout for uploads and
+  // readable back, freed with the scope.
+  struct Upload_Target {
+    explicit Upload_Target(ResourceTest& t) : device(t.device) {
+      image = createImage(device, VK_IMAGE_TYPE_2D, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TILING_OPTIMAL,
+                          VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+      memory = allocateAndBindImageMemory(device, t.gpu, image, 0);
+      t.run([&](VkCommandBuffer cmd) {
+        transitionImageLayout(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      });
+    }
+    ~Upload_Target() {
+      vkDestroyImage(device, image, nullptr);
+      vkFreeMemory(device, memory, nullptr);
+    }
+    Upload_Target(const Upload_Target&) = delete;
+    Upload_Target& operator=(const Upload_Target&) = delete;
+
+    VkDevice device;
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+  };
+
   static std::vector<uint8_t> pattern(VkDeviceSize bytes, uint8_t seed) {
     std::vector<uint8_t> p(bytes);
     for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 7 + seed + (i >> 8));
@@ -137,12 +160,8 @@ TEST_F(ResourceTest, ReuploadAfterShaderReadLayoutKeepsSecondPattern) {
 }
 
 TEST_F(ResourceTest, UploadStagesExactlyTheTexelBytesAndFreesTheStaging) {
-  VkImage image = createImage(device, VK_IMAGE_TYPE_2D, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM,
-                              VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-  VkDeviceMemory mem = allocateAndBindImageMemory(device, gpu, image, 0);
-  run([&](VkCommandBuffer cmd) {
-    transitionImageLayout(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-  });
+  const Upload_Target target(*this);
+  const VkImage image = target.image;
   const std::vector<uint8_t> pixels = pattern(32, 0);
   intercept::reset();
   uploadTextureData(device, gpu, pool, queue, image, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM, 4, 1,
@@ -150,14 +169,11 @@ TEST_F(ResourceTest, UploadStagesExactlyTheTexelBytesAndFreesTheStaging) {
   EXPECT_EQ(intercept::buffer_sizes, std::vector<VkDeviceSize>{32});
   EXPECT_EQ(intercept::destroyed_buffers, 1);
   EXPECT_EQ(intercept::submits, 1);
-  vkDestroyImage(device, image, nullptr);
-  vkFreeMemory(device, mem, nullptr);
 }
 
 TEST_F(ResourceTest, FailedStagingMapIsReportedAndNothingIsTransferred) {
-  VkImage image = createImage(device, VK_IMAGE_TYPE_2D, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM,
-                              VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-  VkDeviceMemory mem = allocateAndBindImageMemory(device, gpu, image, 0);
+  const Upload_Target target(*this);
+  const VkImage image = target.image;
   const std::vector<uint8_t> pixels = pattern(32, 0);
   intercept::reset();
   intercept::fail = "vkMapMemory";
@@ -169,19 +185,13 @@ TEST_F(ResourceTest, FailedStagingMapIsReportedAndNothingIsTransferred) {
   EXPECT_THAT(err, HasSubstr("Vulkan: VK_ERROR_MEMORY_MAP_FAILED (4294967291) at "));
   EXPECT_EQ(intercept::submits, 0);
   EXPECT_EQ(intercept::destroyed_buffers, 1);
-  vkDestroyImage(device, image, nullptr);
-  vkFreeMemory(device, mem, nullptr);
 }
 
 // Nothing to stage: the routines refuse before any Vulkan call (a buffer of no
 // bytes is invalid, and llvmpipe hands out no memory for it).
 TEST_F(ResourceTest, ZeroSizesThrowBeforeAnyVulkanCall) {
-  VkImage image = createImage(device, VK_IMAGE_TYPE_2D, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM,
-                              VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-  VkDeviceMemory mem = allocateAndBindImageMemory(device, gpu, image, 0);
-  run([&](VkCommandBuffer cmd) {
-    transitionImageLayout(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-  });
+  const Upload_Target target(*this);
+  const VkImage image = target.image;
   const std::vector<uint8_t> pixels = pattern(32, 0);
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory buffer_mem = VK_NULL_HANDLE;
@@ -224,20 +234,13 @@ TEST_F(ResourceTest, ZeroSizesThrowBeforeAnyVulkanCall) {
     EXPECT_EQ(buffer, VK_NULL_HANDLE);
     EXPECT_EQ(buffer_mem, VK_NULL_HANDLE);
   }
-  vkDestroyImage(device, image, nullptr);
-  vkFreeMemory(device, mem, nullptr);
 }
 
 // A staging step that throws: the buffer and memory made so far are freed (the
 // layer would report them at device destruction) and the exception passes.
 TEST_F(ResourceTest, StagingIsFreedWhenTheUploadThrows) {
-  VkImage image = createImage(device, VK_IMAGE_TYPE_2D, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM,
-                              VK_IMAGE_TILING_OPTIMAL,
-                              VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-  VkDeviceMemory mem = allocateAndBindImageMemory(device, gpu, image, 0);
-  run([&](VkCommandBuffer cmd) {
-    transitionImageLayout(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-  });
+  const Upload_Target target(*this);
+  const VkImage image = target.image;
   const std::vector<uint8_t> pixels = pattern(32, 5);
   for (const auto& c : intercept::kBufferFailures) {
     SCOPED_TRACE(c.entry);
@@ -260,8 +263,6 @@ TEST_F(ResourceTest, StagingIsFreedWhenTheUploadThrows) {
   uploadTextureData(device, gpu, pool, queue, image, 4, 2, 1, VK_FORMAT_R8G8B8A8_UNORM, 4, 1,
                     pixels.data());
   EXPECT_EQ(read_back(image, 4, 2, 1, 32), pixels);
-  vkDestroyImage(device, image, nullptr);
-  vkFreeMemory(device, mem, nullptr);
 }
 
 TEST_F(ResourceTest, EndSingleTimeCommandsSignalsTheGivenFence) {
