@@ -163,6 +163,7 @@ TEST(PathEdit, AddSeq)
 
 TEST(PathEdit, NormalizeSeq)
 {
+    const int64_t G = 1000000000;
     struct Case { Runs seq; Runs result; };
     const Case cases[] =
     {
@@ -171,6 +172,15 @@ TEST(PathEdit, NormalizeSeq)
         { { { 1, 5, 1 }, { 3, 8, 1 } }, { { 1, 8, 1 } } },
         { { { 5, 9, 2 }, { 1, 3, 2 } }, { { 1, 9, 2 } } },
         { {}, {} },
+        // Ranges of a billion frames and more: listing their frames would take
+        // gigabytes, so these finish only because the runs are merged as runs.
+        { { { 1, G, 1 }, { G / 2, 2 * G, 1 } }, { { 1, 2 * G, 1 } } },
+        { { { 1, G, 1 }, FrameSeq(2 * G) }, { { 1, G, 1 }, FrameSeq(2 * G) } },
+        // Interleaved steps that together hold every frame.
+        { { { 1, 2 * G, 2 }, { 2, 2 * G, 2 } }, { { 1, 2 * G, 1 } } },
+        { { { 2, 3 * G, 3 }, { 0, 3 * G, 3 }, { 1, 3 * G, 3 } }, { { 0, 3 * G, 1 } } },
+        // The odd frames stop halfway: from there on only the even ones.
+        { { { 0, 2 * G, 2 }, { 1, G, 2 } }, { { 0, G, 1 }, { G + 2, 2 * G, 2 } } },
     };
     for (const auto& c : cases)
     {
@@ -218,27 +228,3 @@ TEST(PathEdit, AddSeqMergesHugeRunsAsRuns)
     }
 }
 
-TEST(PathEdit, NormalizeSeqMergesHugeRunsAsRuns)
-{
-    const int64_t G = 1000000000;
-    struct Case { Runs seq; Runs result; };
-    const Case cases[] =
-    {
-        { { { 1, G, 1 }, { G / 2, 2 * G, 1 } }, { { 1, 2 * G, 1 } } },
-        { { { 1, G, 1 }, FrameSeq(2 * G) }, { { 1, G, 1 }, FrameSeq(2 * G) } },
-        // Interleaved steps that together hold every frame.
-        { { { 1, 2 * G, 2 }, { 2, 2 * G, 2 } }, { { 1, 2 * G, 1 } } },
-        { { { 2, 3 * G, 3 }, { 0, 3 * G, 3 }, { 1, 3 * G, 3 } }, { { 0, 3 * G, 1 } } },
-        // The odd frames stop halfway: from there on only the even ones.
-        { { { 0, 2 * G, 2 }, { 1, G, 2 } }, { { 0, G, 1 }, { G + 2, 2 * G, 2 } } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(::testing::PrintToString(c.seq));
-        Path path("a.0001.exr");
-        path.setSeq(c.seq);
-        path.normalizeSeq();
-        EXPECT_EQ(path.getSeq(), c.result);
-        EXPECT_EQ(path.getFrames(), getRange(c.result));
-    }
-}
