@@ -378,8 +378,9 @@ void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
     throw std::runtime_error("Texture size is zero");
   VkDeviceSize imageSize = 0;
   if (!fl_vk_texel_bytes(width, height, depth, size_of_format, componentSize, imageSize))
-    refuse(fl_vk_limit_text("Texture size %ux%ux%u of %ux%u bytes per texel overflows 64 bits", width, height,
-                            depth, unsigned(size_of_format), unsigned(componentSize)));
+    throw std::runtime_error(fl_vk_limit_text("Texture size %ux%ux%u of %ux%u bytes per texel overflows 64 bits",
+                                              width, height, depth, unsigned(size_of_format),
+                                              unsigned(componentSize)));
 
   Fl_Vk_Staging staging(device);  // freed however this returns
   createBuffer(device, physicalDevice, imageSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
