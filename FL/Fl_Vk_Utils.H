@@ -57,6 +57,14 @@ uint32_t vk_format_texel_size(VkFormat format);
 VkImageView createImageView(VkDevice device, VkImage image, VkFormat format,
                             VkImageType imageType);
 
+// One mip level, one layer. A side 0, or a side the type lacks (height and
+// depth of a 1D image, depth of a 2D one) other than 1, throws a message naming
+// the size before any Vulkan call. Given the physical device, so does a side
+// past its maxImageDimension1D/2D/3D for the type; the device alone does not
+// tell its limits.
+VkImage createImage(VkDevice device, VkPhysicalDevice physicalDevice, VkImageType imageType,
+                    uint32_t width, uint32_t height, uint32_t depth, VkFormat format,
+                    VkImageTiling tiling, VkImageUsageFlags usage);
 VkImage createImage(VkDevice device, VkImageType imageType, uint32_t width, uint32_t height,
                     uint32_t depth, VkFormat format, VkImageTiling tiling,
                     VkImageUsageFlags usage);
@@ -68,13 +76,17 @@ bool memory_type_from_properties(VkPhysicalDevice gpu, uint32_t typeBits,
 uint32_t vk_find_memory_type(const VkPhysicalDeviceMemoryProperties& props,
                              uint32_t typeBits, VkMemoryPropertyFlags required);
 
+// Memory larger than the heap of its type or the device's maxMemoryAllocationSize
+// throws a message naming the size before it is asked for.
 VkDeviceMemory allocateAndBindImageMemory(VkDevice device, VkPhysicalDevice physicalDevice,
                                           VkImage image, VkMemoryPropertyFlags properties);
 
 uint32_t findMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeFilter,
                         VkMemoryPropertyFlags properties);
 
-// A size of 0 throws before any Vulkan call. On a later failure the buffer made
+// A size of 0, or past the device's maxBufferSize, maxMemoryAllocationSize or
+// the largest heap of a memory type with the required flags, throws a message
+// naming the size before any Vulkan call. On a later failure the buffer made
 // so far is left in `buffer` for the caller to destroy.
 void createBuffer(VkDevice device, VkPhysicalDevice physicalDevice, VkDeviceSize size,
                   VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
@@ -90,7 +102,8 @@ VkBufferImageCopy vk_color_copy_region(VkOffset3D offset, VkExtent3D extent);
 
 // Copies width x height x depth texels of size_of_format * componentSize bytes
 // each into an image that is already in TRANSFER_DST_OPTIMAL layout. Any of them
-// 0 throws before any Vulkan call; the staging buffer is freed on every path.
+// 0, or a byte count past 64 bits, throws before any Vulkan call; the staging
+// buffer is checked as createBuffer checks it, and freed on every path.
 void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
                        VkCommandPool commandPool, VkQueue queue, VkImage image,
                        uint32_t width, uint32_t height, uint32_t depth, VkFormat format,

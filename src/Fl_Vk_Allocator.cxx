@@ -4,6 +4,8 @@
 
 #include <FL/Fl_Vk_Allocator.H>
 
+#include "src/Fl_Vk_Limits.H"
+
 #include <new>
 
 struct VmaAllocator_T {
@@ -12,6 +14,7 @@ struct VmaAllocator_T {
   const VkAllocationCallbacks* callbacks;
   VkPhysicalDeviceMemoryProperties memory;
   bool dedicated_info;  // the device knows the dedicated-allocation record (Vulkan 1.1)
+  Fl_Vk_Memory_Limits limits;
 };
 
 struct VmaAllocation_T {
@@ -73,6 +76,7 @@ VkResult vmaCreateAllocator(const VmaAllocatorCreateInfo* pCreateInfo, VmaAlloca
   VkPhysicalDeviceProperties props;
   vkGetPhysicalDeviceProperties(a->physical_device, &props);
   a->dedicated_info = props.apiVersion >= VK_API_VERSION_1_1;
+  a->limits = fl_vk_memory_limits(a->physical_device);
   *pAllocator = a;
   return VK_SUCCESS;
 }
@@ -101,6 +105,14 @@ VkResult vmaCreateImage(VmaAllocator allocator, const VkImageCreateInfo* pImageC
   if (type == UINT32_MAX) {
     vkDestroyImage(device, image, allocator->callbacks);
     return VK_ERROR_FEATURE_NOT_PRESENT;
+  }
+
+  // More than the heap holds is not a valid request: the answer drivers give is
+  // this one, without being asked.
+  const VkDeviceSize heap = fl_vk_largest_heap(allocator->memory, 1u << type, 0);
+  if (!fl_vk_allocation_problem("Image memory", req.size, heap, allocator->limits).empty()) {
+    vkDestroyImage(device, image, allocator->callbacks);
+    return VK_ERROR_OUT_OF_DEVICE_MEMORY;
   }
 
   VkMemoryDedicatedAllocateInfo dedicated = {};

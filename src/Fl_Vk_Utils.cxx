@@ -5,6 +5,7 @@
 #include <FL/Fl_Vk_Utils.H>
 #include <FL/Fl_Vk_Debug.H>
 
+#include "src/Fl_Vk_Limits.H"
 #include "src/Fl_Vk_Staging.H"
 
 #include <cstdio>
@@ -173,9 +174,28 @@ VkImageView createImageView(VkDevice device, VkImage image, VkFormat format,
   return imageView;
 }
 
-VkImage createImage(VkDevice device, VkImageType imageType, uint32_t width, uint32_t height,
-                    uint32_t depth, VkFormat format, VkImageTiling tiling,
+// Throws the problem, when there is one, as the routine's error.
+static void refuse(const std::string& problem) {
+  if (!problem.empty()) throw std::runtime_error(problem);
+}
+
+static VkPhysicalDeviceLimits no_dimension_limits() {
+  VkPhysicalDeviceLimits limits = {};
+  limits.maxImageDimension1D = limits.maxImageDimension2D = limits.maxImageDimension3D = UINT32_MAX;
+  return limits;
+}
+
+VkImage createImage(VkDevice device, VkPhysicalDevice physicalDevice, VkImageType imageType, uint32_t width,
+                    uint32_t height, uint32_t depth, VkFormat format, VkImageTiling tiling,
                     VkImageUsageFlags usage) {
+  VkPhysicalDeviceLimits limits = no_dimension_limits();
+  if (physicalDevice) {
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(physicalDevice, &props);
+    limits = props.limits;
+  }
+  refuse(fl_vk_image_size_problem(imageType, {width, height, depth}, limits));
+
   VkImageCreateInfo imageInfo = {};
   imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
   imageInfo.imageType = imageType;
@@ -193,6 +213,12 @@ VkImage createImage(VkDevice device, VkImageType imageType, uint32_t width, uint
   if (vkCreateImage(device, &imageInfo, nullptr, &image) != VK_SUCCESS)
     throw std::runtime_error("Failed to create image");
   return image;
+}
+
+VkImage createImage(VkDevice device, VkImageType imageType, uint32_t width, uint32_t height,
+                    uint32_t depth, VkFormat format, VkImageTiling tiling,
+                    VkImageUsageFlags usage) {
+  return createImage(device, VK_NULL_HANDLE, imageType, width, height, depth, format, tiling, usage);
 }
 
 VkSampler createSampler(VkDevice device, VkFilter magFilter, VkFilter minFilter,
@@ -276,15 +302,21 @@ uint32_t findMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeFilter,
 // Memory for an object with these requirements, of a type with every required
 // flag (findMemoryType throws when there is none: a staging buffer that is not
 // host visible, say, would make the caller's mapping or copy fail later,
-// silently). Throws `failure` when the allocation itself fails.
+// silently). A size past the type's heap or the device's allocation limit is
+// refused before Vulkan sees it; `what` names the object in that message.
+// Throws `failure` when the allocation itself fails.
 static VkDeviceMemory allocate_memory(VkDevice device, VkPhysicalDevice physicalDevice,
                                       const VkMemoryRequirements& requirements,
-                                      VkMemoryPropertyFlags properties, const char* failure) {
+                                      VkMemoryPropertyFlags properties, const char* what,
+                                      const char* failure) {
   VkMemoryAllocateInfo allocInfo = {};
   allocInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   allocInfo.allocationSize = requirements.size;
   allocInfo.memoryTypeIndex =
       findMemoryType(physicalDevice, requirements.memoryTypeBits, properties);
+  const VkDeviceSize heap =
+      fl_vk_largest_heap(memory_properties(physicalDevice), 1u << allocInfo.memoryTypeIndex, 0);
+  refuse(fl_vk_allocation_problem(what, requirements.size, heap, fl_vk_memory_limits(physicalDevice)));
 
   VkDeviceMemory memory = VK_NULL_HANDLE;
   if (vkAllocateMemory(device, &allocInfo, nullptr, &memory) != VK_SUCCESS)
@@ -297,7 +329,7 @@ VkDeviceMemory allocateAndBindImageMemory(VkDevice device, VkPhysicalDevice phys
   VkMemoryRequirements memRequirements;
   vkGetImageMemoryRequirements(device, image, &memRequirements);
   VkDeviceMemory imageMemory = allocate_memory(device, physicalDevice, memRequirements, properties,
-                                               "Failed to allocate image memory");
+                                               "Image memory", "Failed to allocate image memory");
 
   // Memory that is not bound is of no use to the caller, who never receives it.
   if (vkBindImageMemory(device, image, imageMemory, 0) != VK_SUCCESS) {
@@ -310,8 +342,13 @@ VkDeviceMemory allocateAndBindImageMemory(VkDevice device, VkPhysicalDevice phys
 void createBuffer(VkDevice device, VkPhysicalDevice physicalDevice, VkDeviceSize size,
                   VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
                   VkBuffer& buffer, VkDeviceMemory& bufferMemory) {
-  // A buffer of no bytes is not valid, and some drivers hand out no memory for it.
-  if (size == 0) throw std::runtime_error("Buffer size is zero");
+  // A buffer of no bytes is not valid, and some drivers hand out no memory for
+  // it; one no heap of a fitting type can hold is refused before it is made.
+  // Without such a type, findMemoryType reports it below.
+  VkDeviceSize heap = fl_vk_largest_heap(memory_properties(physicalDevice), ~0u, properties);
+  if (heap == 0) heap = UINT64_MAX;
+  refuse(fl_vk_buffer_size_problem(size, heap, fl_vk_memory_limits(physicalDevice)));
+
   VkBufferCreateInfo bufferInfo = {};
   bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
   bufferInfo.size = size;
@@ -324,7 +361,7 @@ void createBuffer(VkDevice device, VkPhysicalDevice physicalDevice, VkDeviceSize
 
   VkMemoryRequirements memRequirements;
   vkGetBufferMemoryRequirements(device, buffer, &memRequirements);
-  bufferMemory = allocate_memory(device, physicalDevice, memRequirements, properties,
+  bufferMemory = allocate_memory(device, physicalDevice, memRequirements, properties, "Buffer",
                                  "Failed to allocate buffer memory");
 
   if (vkBindBufferMemory(device, buffer, bufferMemory, 0) != VK_SUCCESS)
@@ -339,8 +376,11 @@ void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
                        uint16_t size_of_format, uint16_t componentSize, const void* pixels) {
   if (width == 0 || height == 0 || depth == 0 || size_of_format == 0 || componentSize == 0)
     throw std::runtime_error("Texture size is zero");
-  const VkDeviceSize imageSize = VkDeviceSize(width) * height * depth *
-                                 VkDeviceSize(size_of_format) * componentSize;
+  VkDeviceSize imageSize = 0;
+  if (!fl_vk_texel_bytes(width, height, depth, size_of_format, componentSize, imageSize))
+    throw std::runtime_error(fl_vk_limit_text("Texture size %ux%ux%u of %ux%u bytes per texel overflows 64 bits",
+                                              width, height, depth, unsigned(size_of_format),
+                                              unsigned(componentSize)));
 
   Fl_Vk_Staging staging(device);  // freed however this returns
   createBuffer(device, physicalDevice, imageSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,

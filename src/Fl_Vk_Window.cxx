@@ -15,6 +15,8 @@
 #include "src/Fl_Vk_Frame_Support.H"
 #include "src/Fl_Vk_Internal.H"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -31,6 +33,11 @@ int g_active_vulkan_windows = 0;
 int fl_vk_pixel_size(int stored, int units, float scale) {
   if (stored != 0) return stored;
   float pixels = (float)units * scale + 0.5f;
+  // Converting a float outside the int range is undefined: saturate, and give
+  // a scale that is not a number no size at all.
+  if (std::isnan(pixels)) return 0;
+  if (pixels >= 2147483648.0f) return INT_MAX;
+  if (pixels <= -2147483648.0f) return INT_MIN;
   return (int)pixels;
 }
 

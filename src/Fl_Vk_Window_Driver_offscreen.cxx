@@ -2,13 +2,17 @@
 // The off-screen colour image that a headless window renders into.
 //
 
+#include <FL/Fl.H>
 #include <FL/Fl_Vk_Debug.H>
 #include <FL/Fl_Vk_Window.H>
 #include <FL/Fl_Vk_Window_Driver.H>
 
+#include "src/Fl_Vk_Limits.H"
+
 #include <vulkan/vk_enum_string_helper.h>
 
 #include <cstdio>
+#include <string>
 
 void Fl_Vk_Window_Driver::prepare_offscreen_buffers() {
   Fl_Vk_Window* win = pWindow;
@@ -20,6 +24,15 @@ void Fl_Vk_Window_Driver::prepare_offscreen_buffers() {
 
   const int width = win->pixel_w(), height = win->pixel_h();
   if (width <= 0 || height <= 0) return;
+  // Past the device's limits the image and its framebuffer would be invalid
+  // calls that drivers need not refuse: the set-up fails here instead.
+  const std::string problem =
+      fl_vk_framebuffer_size_problem(uint32_t(width), uint32_t(height), win->m_gpu_props.limits);
+  if (!problem.empty()) {
+    Fl::fatal("Off-screen image of %dx%d pixels: %s\n", width, height, problem.c_str(),
+              "Headless Initialization Failure");
+    return;
+  }
   win->m_pixel_w = width;
   win->m_pixel_h = height;
 

@@ -9,7 +9,11 @@
 
 #include <gmock/gmock.h>
 
+#include <FL/Fl.H>
+
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -201,6 +205,133 @@ TEST_F(HeadlessTest, DriverHasNoSurfaceAndNoHdrMonitor) {
     driver->draw_string_with_texture("abc", 3);
     delete driver;
   }
+}
+
+// ---- sizes past the device's limits ----
+
+// Fatal reports, recorded by a handler that returns, as an application's may.
+std::vector<std::string>& fatals() {
+  static std::vector<std::string> f;
+  return f;
+}
+
+void recording_fatal(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  fatals().push_back(buf);
+}
+
+// Counts the frames the owner was asked to draw.
+class CountingWindow : public TriangleWindow {
+public:
+  using TriangleWindow::TriangleWindow;
+  void draw() override {
+    ++m_draws;
+    TriangleWindow::draw();
+  }
+  int m_draws = 0;
+};
+
+class HeadlessSizeTest : public HeadlessTest {
+protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    fatals().clear();
+    m_saved_fatal = Fl::fatal;
+    Fl::fatal = recording_fatal;
+  }
+  void TearDown() override {
+    Fl::fatal = m_saved_fatal;
+    HeadlessTest::TearDown();
+  }
+
+  // After a refused size: the window draws again once it is back within limits.
+  void expect_sound_at_a_fitting_size(CountingWindow& win) {
+    const int draws = win.m_draws;
+    fatals().clear();
+    win.resize(0, 0, 64, 48);
+    win.render_offscreen();
+    EXPECT_TRUE(fatals().empty());
+    ASSERT_TRUE(win.pVkWindowDriver->buffers_ready());
+    EXPECT_EQ(win.m_draws, draws + 1);
+    std::unique_ptr<Fl_RGB_Image> img = capture(win, 0, 0, 64, 48);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(rgb(pixel(*img, 32, 24)), kGreen);
+    EXPECT_EQ(rgb(pixel(*img, 0, 0)), kRed);
+  }
+
+  void (*m_saved_fatal)(const char*, ...) = nullptr;
+};
+
+struct SizeCase {
+  const char* name;
+  int w, h;
+  const char* limit;  // the limit named, "" for a size that fits
+};
+
+// The llvmpipe limits are 16384 for images and framebuffers alike.
+const SizeCase kSizeCases[] = {
+  {"16385x1", 16385, 1, "maxImageDimension2D"},
+  {"1x16385", 1, 16385, "maxImageDimension2D"},
+  {"20000x20000", 20000, 20000, "maxImageDimension2D"},
+  {"INT_MAX x 1", INT_MAX, 1, "maxImageDimension2D"},
+  {"16384x1", 16384, 1, ""},
+  {"1x16384", 1, 16384, ""},
+};
+
+TEST_F(HeadlessSizeTest, SetUpPastTheDeviceLimitsFailsWithItsMessage) {
+  for (const SizeCase& c : kSizeCases) {
+    SCOPED_TRACE(c.name);
+    fatals().clear();
+    CountingWindow win(c.w, c.h);
+    win.copy_label("big");
+    testing::internal::CaptureStderr();
+    win.render_offscreen();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!*c.limit) {  // the limit itself draws
+      EXPECT_TRUE(fatals().empty());
+      EXPECT_EQ(win.m_draws, 1);
+      EXPECT_TRUE(capture(win, c.w - 1, c.h - 1, 1, 1));
+      continue;
+    }
+    const uint32_t limit = win.m_gpu_props.limits.maxImageDimension2D;
+    ASSERT_LT(limit, 16385u) << "a device that takes these sizes cannot show the refusal";
+    ASSERT_EQ(fatals().size(), 1u);
+    EXPECT_THAT(fatals()[0], HasSubstr("Off-screen image of " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                                       " pixels: "));
+    EXPECT_THAT(fatals()[0], HasSubstr(std::string("exceeds the device's ") + c.limit + " of " +
+                                       std::to_string(limit)));
+    EXPECT_THAT(err, HasSubstr("big Headless Vulkan initialization failed\n"));
+    EXPECT_TRUE(win.m_buffers.empty());
+    EXPECT_EQ(win.m_draws, 0);
+    EXPECT_FALSE(capture(win, 0, 0, 1, 1));
+    expect_sound_at_a_fitting_size(win);
+  }
+}
+
+TEST_F(HeadlessSizeTest, ResizeOfADrawnWindowPastTheLimitsFailsItsRebuild) {
+  CountingWindow win(64, 48);
+  win.render_offscreen();
+  ASSERT_TRUE(win.pVkWindowDriver->buffers_ready());
+  const uint32_t limit = win.m_gpu_props.limits.maxImageDimension2D;
+  const int past = int(limit) + 1;
+
+  win.resize(0, 0, past, 1);
+  testing::internal::CaptureStderr();
+  win.render_offscreen();  // the rebuild of the frame cycle
+  win.render_offscreen();  // a new set-up
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(fatals().size(), 2u);
+  for (const std::string& f : fatals())
+    EXPECT_THAT(f, HasSubstr("Off-screen image of " + std::to_string(past) + "x1 pixels: "));
+  EXPECT_TRUE(win.m_buffers.empty());
+  EXPECT_FALSE(win.pVkWindowDriver->buffers_ready());
+  EXPECT_EQ(win.m_draws, 1);
+  EXPECT_FALSE(capture(win, 0, 0, 1, 1));
+  expect_sound_at_a_fitting_size(win);
 }
 
 // ---- output profiles on the real device ----

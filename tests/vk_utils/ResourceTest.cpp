@@ -3,11 +3,16 @@
 #include "Intercept.h"
 #include "VkFixture.h"
 
+#include <FL/Fl_Vk_Allocator.H>
 #include <FL/Fl_Vk_Utils.H>
+
+#include "src/Fl_Vk_Limits.H"
 
 #include <gmock/gmock.h>
 
+#include <climits>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -544,6 +549,304 @@ TEST_F(ResourceTest, CreateBufferWithoutSuitableMemoryThrows) {
   EXPECT_EQ(mem, VK_NULL_HANDLE);
   ASSERT_NE(buffer, VK_NULL_HANDLE);
   vkDestroyBuffer(device, buffer, nullptr);
+}
+
+// ---- sizes the device cannot take ----
+
+// The routine's message, or "" when it did not throw.
+std::string thrown(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Made-up limits: each side of a check can be told apart.
+VkPhysicalDeviceLimits fake_limits() {
+  VkPhysicalDeviceLimits l = {};
+  l.maxImageDimension1D = 100;
+  l.maxImageDimension2D = 200;
+  l.maxImageDimension3D = 50;
+  l.maxFramebufferWidth = 150;
+  l.maxFramebufferHeight = 120;
+  return l;
+}
+
+TEST(SizeLimits, ImageAndFramebufferSizes) {
+  const VkPhysicalDeviceLimits l = fake_limits();
+  struct Case {
+    const char* name;
+    bool framebuffer;  // else an image of `type`
+    VkImageType type;
+    VkExtent3D e;
+    const char* problem;  // "" when it fits
+  };
+  const Case cases[] = {
+    {"1D zero", false, VK_IMAGE_TYPE_1D, {0, 1, 1}, "Image size 0x1x1 is empty"},
+    {"1D limit", false, VK_IMAGE_TYPE_1D, {100, 1, 1}, ""},
+    {"1D limit+1", false, VK_IMAGE_TYPE_1D, {101, 1, 1},
+     "Image size 101x1x1 exceeds the device's maxImageDimension1D of 100"},
+    {"1D two rows", false, VK_IMAGE_TYPE_1D, {8, 2, 1},
+     "Image size 8x2x1 is not one row: a 1D image is 1 high and 1 deep"},
+    {"2D zero height", false, VK_IMAGE_TYPE_2D, {4, 0, 1}, "Image size 4x0x1 is empty"},
+    {"2D limit both ways", false, VK_IMAGE_TYPE_2D, {200, 200, 1}, ""},
+    {"2D width limit+1", false, VK_IMAGE_TYPE_2D, {201, 1, 1},
+     "Image size 201x1x1 exceeds the device's maxImageDimension2D of 200"},
+    {"2D height limit+1", false, VK_IMAGE_TYPE_2D, {1, 201, 1},
+     "Image size 1x201x1 exceeds the device's maxImageDimension2D of 200"},
+    {"2D largest sides", false, VK_IMAGE_TYPE_2D, {UINT32_MAX, UINT32_MAX, 1},
+     "Image size 4294967295x4294967295x1 exceeds the device's maxImageDimension2D of 200"},
+    {"2D two deep", false, VK_IMAGE_TYPE_2D, {4, 4, 2}, "Image size 4x4x2 is not flat: a 2D image is 1 deep"},
+    {"3D zero depth", false, VK_IMAGE_TYPE_3D, {1, 1, 0}, "Image size 1x1x0 is empty"},
+    {"3D limit", false, VK_IMAGE_TYPE_3D, {50, 50, 50}, ""},
+    {"3D depth limit+1", false, VK_IMAGE_TYPE_3D, {1, 1, 51},
+     "Image size 1x1x51 exceeds the device's maxImageDimension3D of 50"},
+    {"framebuffer zero", true, VK_IMAGE_TYPE_2D, {0, 10, 1}, "Image size 0x10x1 is empty"},
+    {"framebuffer limit", true, VK_IMAGE_TYPE_2D, {150, 120, 1}, ""},
+    {"framebuffer width limit+1", true, VK_IMAGE_TYPE_2D, {151, 1, 1},
+     "Framebuffer size 151x1 exceeds the device's maxFramebufferWidth of 150"},
+    {"framebuffer height limit+1", true, VK_IMAGE_TYPE_2D, {1, 121, 1},
+     "Framebuffer size 1x121 exceeds the device's maxFramebufferHeight of 120"},
+    {"framebuffer past the image limit too", true, VK_IMAGE_TYPE_2D, {201, 1, 1},
+     "Image size 201x1x1 exceeds the device's maxImageDimension2D of 200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.framebuffer ? fl_vk_framebuffer_size_problem(c.e.width, c.e.height, l)
+                            : fl_vk_image_size_problem(c.type, c.e, l),
+              c.problem);
+  }
+}
+
+TEST(SizeLimits, AllocationBufferAndTexelSizes) {
+  VkPhysicalDeviceMemoryProperties props = {};
+  props.memoryHeapCount = 2;
+  props.memoryHeaps[0].size = 1000;
+  props.memoryHeaps[1].size = 4000;
+  props.memoryTypeCount = 3;
+  props.memoryTypes[0] = {VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0};
+  props.memoryTypes[1] = {VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 1};
+  props.memoryTypes[2] = {VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0};
+  props.memoryTypes[3] = {0, 1};  // past the count
+  props.memoryHeaps[2].size = 1u << 30;
+  EXPECT_EQ(fl_vk_largest_heap(props, ~0u, 0), 4000u);
+  EXPECT_EQ(fl_vk_largest_heap(props, 0x5, 0), 1000u);
+  EXPECT_EQ(fl_vk_largest_heap(props, ~0u, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT), 1000u);
+  EXPECT_EQ(fl_vk_largest_heap(props, 0x1, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT), 0u);
+  EXPECT_EQ(fl_vk_largest_heap(props, 0x8, 0), 0u);
+
+  Fl_Vk_Memory_Limits limits;
+  limits.max_allocation = 3000;
+  limits.max_buffer = 2000;
+  struct Case {
+    const char* name;
+    bool buffer;  // else an allocation of image memory
+    VkDeviceSize size;
+    const char* problem;
+  };
+  const Case cases[] = {
+    {"buffer zero", true, 0, "Buffer size is zero"},
+    {"buffer limit", true, 2000, ""},
+    {"buffer limit+1", true, 2001, "Buffer of 2001 bytes exceeds the device's maxBufferSize of 2000"},
+    {"buffer of every byte", true, UINT64_MAX,
+     "Buffer of 18446744073709551615 bytes exceeds the device's maxBufferSize of 2000"},
+    {"image memory zero", false, 0, "Image memory size is zero"},
+    {"image memory at the allocation limit", false, 3000, ""},
+    {"image memory limit+1", false, 3001,
+     "Image memory of 3001 bytes exceeds the device's maxMemoryAllocationSize of 3000"},
+    {"image memory past the heap", false, 4001, "Image memory of 4001 bytes exceeds the memory heap of 4000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.buffer ? fl_vk_buffer_size_problem(c.size, 4000, limits)
+                       : fl_vk_allocation_problem("Image memory", c.size, 4000, limits),
+              c.problem);
+  }
+  EXPECT_EQ(fl_vk_allocation_problem("Buffer", 1001, 1000, Fl_Vk_Memory_Limits()),
+            "Buffer of 1001 bytes exceeds the memory heap of 1000 bytes");
+
+  struct Texels {
+    uint32_t w, h, d;
+    uint16_t f1, f2;
+    bool fits;
+    VkDeviceSize bytes;
+  };
+  const Texels texels[] = {
+    {4, 2, 1, 4, 1, true, 32},
+    {UINT32_MAX, UINT32_MAX, 1, 1, 1, true, 0xFFFFFFFE00000001ull},
+    {65536, 65536, 65536, 0xFFFF, 1, true, 0xFFFF000000000000ull},  // the last that fits
+    {65536, 65536, 65536, 0xFFFF, 2, false, 0},
+    {65536, 65536, 65536, 0x10000 - 1, 0xFFFF, false, 0},
+    {UINT32_MAX, UINT32_MAX, UINT32_MAX, 0xFFFF, 0xFFFF, false, 0},
+  };
+  for (const Texels& t : texels) {
+    SCOPED_TRACE(testing::Message() << t.w << "x" << t.h << "x" << t.d << " x " << t.f1 << " x " << t.f2);
+    VkDeviceSize bytes = 0;
+    EXPECT_EQ(fl_vk_texel_bytes(t.w, t.h, t.d, t.f1, t.f2, bytes), t.fits);
+    if (t.fits) {
+      EXPECT_EQ(bytes, t.bytes);
+    }
+  }
+}
+
+// Every routine that takes a size, at zero, at the device's limit, one past it
+// and where its byte count overflows. A size the device cannot take throws its
+// message before Vulkan sees it: the entry point that would make the object is
+// armed to fail, so reaching it shows as that call's message instead (and
+// without the arming the validation layer would report it).
+TEST_F(ResourceTest, SizesByRoutineAgainstTheDeviceLimits) {
+  VkPhysicalDeviceProperties props;
+  vkGetPhysicalDeviceProperties(gpu, &props);
+  const VkPhysicalDeviceLimits& l = props.limits;
+  VkPhysicalDeviceMemoryProperties mem_props;
+  vkGetPhysicalDeviceMemoryProperties(gpu, &mem_props);
+  const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+  const Fl_Vk_Memory_Limits mem_limits = fl_vk_memory_limits(gpu);
+  const VkDeviceSize buffer_limit = std::min({fl_vk_largest_heap(mem_props, ~0u, host), mem_limits.max_allocation,
+                                              mem_limits.max_buffer});
+  const Upload_Target target(*this);
+  const std::vector<uint8_t> pixels = pattern(32, 0);
+
+  auto image = [&](VkImageType type, uint32_t w, uint32_t h, uint32_t d) {
+    return [=] {
+      VkImage made = createImage(device, gpu, type, w, h, d, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TILING_OPTIMAL,
+                                 VK_IMAGE_USAGE_SAMPLED_BIT);
+      vkDestroyImage(device, made, nullptr);
+    };
+  };
+  auto buffer = [&](VkDeviceSize size) {
+    return [=] {
+      VkBuffer b = VK_NULL_HANDLE;
+      VkDeviceMemory m = VK_NULL_HANDLE;
+      createBuffer(device, gpu, size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, b, m);
+      vkDestroyBuffer(device, b, nullptr);
+      vkFreeMemory(device, m, nullptr);
+    };
+  };
+  // Image memory for a w x h RGBA32F image (16 bytes a texel).
+  auto image_memory = [&](uint32_t w, uint32_t h) {
+    return [=] {
+      VkImage made = createImage(device, gpu, VK_IMAGE_TYPE_2D, w, h, 1, VK_FORMAT_R32G32B32A32_SFLOAT,
+                                 VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_SAMPLED_BIT);
+      struct Guard {
+        VkDevice d;
+        VkImage i;
+        ~Guard() { vkDestroyImage(d, i, nullptr); }
+      } guard{device, made};
+      vkFreeMemory(device, allocateAndBindImageMemory(device, gpu, made, 0), nullptr);
+    };
+  };
+  auto upload = [&](uint32_t w, uint32_t h, uint32_t d, uint16_t f1, uint16_t f2) {
+    return [=, &pixels, &target] {
+      uploadTextureData(device, gpu, pool, queue, target.image, w, h, d, VK_FORMAT_R8G8B8A8_UNORM, f1, f2,
+                        pixels.data());
+    };
+  };
+  const std::string one = std::to_string(l.maxImageDimension1D), two = std::to_string(l.maxImageDimension2D),
+                    three = std::to_string(l.maxImageDimension3D);
+  const std::string past1 = std::to_string(l.maxImageDimension1D + 1),
+                    past2 = std::to_string(l.maxImageDimension2D + 1),
+                    past3 = std::to_string(l.maxImageDimension3D + 1);
+  // The most RGBA32F rows of the widest image that one heap holds.
+  const uint32_t wide = l.maxImageDimension2D;
+  const uint32_t rows = uint32_t(std::min<VkDeviceSize>(
+      wide, std::min(fl_vk_largest_heap(mem_props, ~0u, 0), mem_limits.max_allocation) / (VkDeviceSize(wide) * 16)));
+  struct Case {
+    std::string name;
+    std::function<void()> call;
+    const char* tripwire;  // the entry point the call must not reach
+    std::string message;   // "" when the size fits
+  };
+  const Case cases[] = {
+    {"createImage 1D zero", image(VK_IMAGE_TYPE_1D, 0, 1, 1), "vkCreateImage", "Image size 0x1x1 is empty"},
+    {"createImage 1D limit", image(VK_IMAGE_TYPE_1D, l.maxImageDimension1D, 1, 1), "", ""},
+    {"createImage 1D limit+1", image(VK_IMAGE_TYPE_1D, l.maxImageDimension1D + 1, 1, 1), "vkCreateImage",
+     "Image size " + past1 + "x1x1 exceeds the device's maxImageDimension1D of " + one},
+    {"createImage 2D zero", image(VK_IMAGE_TYPE_2D, 4, 0, 1), "vkCreateImage", "Image size 4x0x1 is empty"},
+    {"createImage 2D limit", image(VK_IMAGE_TYPE_2D, l.maxImageDimension2D, 1, 1), "", ""},
+    {"createImage 2D width limit+1", image(VK_IMAGE_TYPE_2D, l.maxImageDimension2D + 1, 1, 1), "vkCreateImage",
+     "Image size " + past2 + "x1x1 exceeds the device's maxImageDimension2D of " + two},
+    {"createImage 2D height limit+1", image(VK_IMAGE_TYPE_2D, 1, l.maxImageDimension2D + 1, 1), "vkCreateImage",
+     "Image size 1x" + past2 + "x1 exceeds the device's maxImageDimension2D of " + two},
+    {"createImage 2D 20000x20000", image(VK_IMAGE_TYPE_2D, 20000, 20000, 1), "vkCreateImage",
+     "Image size 20000x20000x1 exceeds the device's maxImageDimension2D of " + two},
+    {"createImage 3D zero", image(VK_IMAGE_TYPE_3D, 1, 1, 0), "vkCreateImage", "Image size 1x1x0 is empty"},
+    {"createImage 3D limit", image(VK_IMAGE_TYPE_3D, 1, 1, l.maxImageDimension3D), "", ""},
+    {"createImage 3D limit+1", image(VK_IMAGE_TYPE_3D, 1, 1, l.maxImageDimension3D + 1), "vkCreateImage",
+     "Image size 1x1x" + past3 + " exceeds the device's maxImageDimension3D of " + three},
+    {"createImage without the GPU, zero",
+     [&] {
+       createImage(device, VK_IMAGE_TYPE_2D, 0, 4, 1, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TILING_OPTIMAL,
+                   VK_IMAGE_USAGE_SAMPLED_BIT);
+     },
+     "vkCreateImage", "Image size 0x4x1 is empty"},
+    {"createBuffer zero", buffer(0), "vkCreateBuffer", "Buffer size is zero"},
+    {"createBuffer limit", buffer(buffer_limit), "", ""},
+    {"createBuffer limit+1", buffer(buffer_limit + 1), "vkCreateBuffer",
+     "Buffer of " + std::to_string(buffer_limit + 1) + " bytes exceeds the "},
+    {"createBuffer of every byte", buffer(UINT64_MAX), "vkCreateBuffer",
+     "Buffer of 18446744073709551615 bytes exceeds the "},
+    {"image memory at the heap", image_memory(wide, rows), "", ""},
+    {"image memory of 4 GiB", image_memory(16384, 16384), "vkAllocateMemory",
+     "Image memory of 4294967296 bytes exceeds the "},
+    {"upload zero", upload(4, 2, 0, 4, 1), "vkCreateBuffer", "Texture size is zero"},
+    {"upload of 4 GiB RGBA32F", upload(16384, 16384, 1, 4, 4), "vkCreateBuffer",
+     "Buffer of 4294967296 bytes exceeds the "},
+    {"upload overflowing 64 bits", upload(UINT32_MAX, UINT32_MAX, 2, 1, 1), "vkCreateBuffer",
+     "Texture size 4294967295x4294967295x2 of 1x1 bytes per texel overflows 64 bits"},
+    {"upload overflowing in the texel size", upload(65536, 65536, 65536, 0xFFFF, 2), "vkCreateBuffer",
+     "Texture size 65536x65536x65536 of 65535x2 bytes per texel overflows 64 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    intercept::reset();
+    intercept::fail = c.tripwire;
+    const std::string got = thrown(c.call);
+    intercept::fail.clear();
+    if (c.message.empty())
+      EXPECT_EQ(got, "");
+    else
+      EXPECT_THAT(got, testing::StartsWith(c.message));
+  }
+}
+
+// The allocator of the window layer refuses image memory past its heap the way
+// a driver would, without asking for it.
+TEST_F(ResourceTest, AllocatorRefusesImageMemoryPastTheHeap) {
+  VmaAllocatorCreateInfo info = {};
+  info.physicalDevice = gpu;
+  info.device = device;
+  info.instance = instance;
+  VmaAllocator allocator = VK_NULL_HANDLE;
+  ASSERT_EQ(vmaCreateAllocator(&info, &allocator), VK_SUCCESS);
+
+  VkImageCreateInfo image = {};
+  image.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+  image.imageType = VK_IMAGE_TYPE_2D;
+  image.format = VK_FORMAT_R32G32B32A32_SFLOAT;
+  image.extent = {16384, 16384, 1};  // 4 GiB
+  image.mipLevels = 1;
+  image.arrayLayers = 1;
+  image.samples = VK_SAMPLE_COUNT_1_BIT;
+  image.tiling = VK_IMAGE_TILING_OPTIMAL;
+  image.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+  VmaAllocationCreateInfo alloc = {};
+  alloc.usage = VMA_MEMORY_USAGE_GPU_ONLY;
+  VkImage made = VK_NULL_HANDLE;
+  VmaAllocation allocation = VK_NULL_HANDLE;
+  intercept::fail = "vkAllocateMemory";  // a tripwire: it must not be asked
+  intercept::fail_result = VK_ERROR_UNKNOWN;
+  EXPECT_EQ(vmaCreateImage(allocator, &image, &alloc, &made, &allocation, nullptr), VK_ERROR_OUT_OF_DEVICE_MEMORY);
+  intercept::fail.clear();
+  EXPECT_EQ(made, VK_NULL_HANDLE);
+  EXPECT_EQ(allocation, VK_NULL_HANDLE);
+
+  image.extent = {64, 64, 1};
+  ASSERT_EQ(vmaCreateImage(allocator, &image, &alloc, &made, &allocation, nullptr), VK_SUCCESS);
+  vmaDestroyImage(allocator, made, allocation);
+  vmaDestroyAllocator(allocator);
 }
 
 }  // namespace

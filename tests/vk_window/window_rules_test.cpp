@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
 
 namespace {
@@ -27,6 +29,39 @@ TEST(PixelSize, Rule) {
     SCOPED_TRACE(testing::Message() << c.stored << " " << c.units << " x " << c.scale);
     EXPECT_EQ(fl_vk_pixel_size(c.stored, c.units, c.scale), c.want);
   }
+}
+
+// Sizes and scales whose product leaves the int range saturate instead of
+// converting out of range (undefined: UBSan stops, a plain build gets INT_MIN).
+TEST(PixelSize, SaturatesOutsideTheIntRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int units;
+    float scale;
+    int want;
+  } cases[] = {
+      {"INT_MAX at 1", INT_MAX, 1.0f, INT_MAX},
+      {"2^30 at 2", 1 << 30, 2.0f, INT_MAX},
+      {"2^30 - 1 at 2 (rounds to 2^31 in a float)", (1 << 30) - 1, 2.0f, INT_MAX},
+      {"2^29 at 2", 1 << 29, 2.0f, 1 << 30},
+      {"largest float below 2^31", 2147483520, 1.0f, 2147483520},
+      {"INT_MAX at 0.5", INT_MAX, 0.5f, 1 << 30},
+      {"INT_MIN at 1", INT_MIN, 1.0f, INT_MIN},
+      {"INT_MAX at -1", INT_MAX, -1.0f, INT_MIN},
+      {"negative scale", 100, -1.0f, -99},
+      {"infinite scale", 100, inf, INT_MAX},
+      {"minus infinite scale", 100, -inf, INT_MIN},
+      {"infinite scale of no units", 0, inf, 0},
+      {"NaN scale", 100, nan, 0},
+      {"largest float scale", 2, std::numeric_limits<float>::max(), INT_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fl_vk_pixel_size(0, c.units, c.scale), c.want);
+  }
+  EXPECT_EQ(fl_vk_pixel_size(640, INT_MAX, nan), 640);  // a stored size is kept as it is
 }
 
 TEST(ModeFromAttributeList, DoubleBufferJoinsOnce) {
