@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,40 +68,15 @@ namespace
     // closed, waits for its display connection and ends it.
     OnDisplay startOnDisplay(const TempFolder& home, const std::string& display, const std::vector<int>& closed)
     {
-        const std::string out = home / "out";
-        const std::string err = home / "err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        for (int fd : closed)
-        {
-            posix_spawn_file_actions_addclose(&actions, fd);
-        }
-        std::vector<std::string> envText = {
+        std::vector<std::string> env = {
             "HOME=" + home.path(), "TMP=" + home.path(), "DISPLAY=" + display,
             std::string("QUINDLE_ROOT=") + QND_FIXTURE_ROOT};
         if (const char* auth = std::getenv("XAUTHORITY"))
         {
-            envText.push_back(std::string("XAUTHORITY=") + auth);
+            env.push_back(std::string("XAUTHORITY=") + auth);
         }
-        std::vector<char*> envp;
-        for (auto& e : envText)
-        {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        std::string program = AUXDESK;
-        char* argv[] = {program.data(), nullptr};
-        pid_t pid = 0;
-        const int rc = ::posix_spawn(&pid, AUXDESK, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = qnd_test::start(AUXDESK, {}, env, home / "out", home / "err", "", closed);
         OnDisplay result;
-        if (rc != 0)
-        {
-            return result;
-        }
         // The limit only turns a program that never connects into a failure.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
@@ -244,27 +217,17 @@ TEST(Auxdesk, DisplayConnectionIsNoStandardDescriptor)
     {
         GTEST_SKIP() << "no X display: set DISPLAY (the test scripts run Xvfb)";
     }
-    const std::vector<std::vector<int> > closedSets = {
-        {0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2},
-    };
-    for (const auto& closed : closedSets)
+    for (const auto& start : qnd_test::closedStandardSets())
     {
-        std::string name = "closed:";
-        bool isOpen[] = {true, true, true};
-        for (int fd : closed)
-        {
-            name += " " + std::to_string(fd);
-            isOpen[fd] = false;
-        }
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(start.name);
         TempFolder home;
-        const OnDisplay seen = startOnDisplay(home, display, closed);
+        const OnDisplay seen = startOnDisplay(home, display, start.closed);
         ASSERT_GE(seen.connection, 0) << "auxdesk did not connect to the display";
         EXPECT_GT(seen.connection, 2);
         const std::string original[] = {"/dev/null", home / "out", home / "err"};
         for (int fd = 0; fd < 3; ++fd)
         {
-            EXPECT_EQ(seen.standard[fd], isOpen[fd] ? original[fd] : "/dev/null") << "descriptor " << fd;
+            EXPECT_EQ(seen.standard[fd], start.open[fd] ? original[fd] : "/dev/null") << "descriptor " << fd;
         }
     }
 }

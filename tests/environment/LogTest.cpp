@@ -222,31 +222,21 @@ TEST(QndLogFile, CreatedForTheOwnerOnly)
 // /dev/null, and programs started later do not inherit the log file.
 TEST(QndLogFile, NeverAStandardDescriptor)
 {
-    const std::vector<std::vector<int> > closedSets = {
-        {0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2},
-    };
     // Where each standard descriptor goes when it was left open.
     const std::string original[] = {"/dev/null", "/out", "/err"};
-    for (const auto& closed : closedSets)
+    for (const auto& start : qnd_test::closedStandardSets())
     {
-        std::string name = "closed:";
-        bool isOpen[] = {true, true, true};
-        for (int fd : closed)
-        {
-            name += " " + std::to_string(fd);
-            isOpen[fd] = false;
-        }
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(start.name);
         TempFolder tmp;
         const std::string later = tmp / "later";
         const std::string report = tmp / "report";
         const auto result =
-            qnd_test::run(QND_PROBE, {"log-fd", later, report}, probeEnv(tmp.path()), "", closed);
+            qnd_test::run(QND_PROBE, {"log-fd", later, report}, probeEnv(tmp.path()), "", start.closed);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "info\nwarn\nerror\n");
         EXPECT_EQ(qnd_test::readFile(later), "");
-        EXPECT_EQ(result.out, isOpen[1] ? "info\n" : "");
-        EXPECT_EQ(result.err, isOpen[2] ? "warn\nerror\nstraight to stderr\n" : "");
+        EXPECT_EQ(result.out, start.open[1] ? "info\n" : "");
+        EXPECT_EQ(result.err, start.open[2] ? "warn\nerror\nstraight to stderr\n" : "");
 
         std::istringstream lines(qnd_test::readFile(report));
         std::string line;
@@ -263,7 +253,7 @@ TEST(QndLogFile, NeverAStandardDescriptor)
             SCOPED_TRACE(standard);
             std::string target;
             std::getline(lines, target);
-            const std::string want = isOpen[standard] ? original[standard] : "/dev/null";
+            const std::string want = start.open[standard] ? original[standard] : "/dev/null";
             EXPECT_GE(target.size(), want.size());
             EXPECT_EQ(target.substr(target.size() - std::min(target.size(), want.size())), want) << target;
         }
