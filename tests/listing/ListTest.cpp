@@ -489,6 +489,13 @@ namespace
         std::string _saved;
         bool _hadValue = false;
     };
+
+    // A locale object for a thread: a copy of the global locale set to the
+    // name. (This C library's newlocale() leaks the LOCPATH list it reads.)
+    locale_t localeObject(const char* name)
+    {
+        return std::setlocale(LC_ALL, name) ? ::duplocale(LC_GLOBAL_LOCALE) : nullptr;
+    }
 }
 
 // The folder is read in the collation order of the locale, while the name
@@ -587,13 +594,12 @@ TEST(List, ReadingOrderFollowsTheThreadsCollation)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string("global ") + c.global + ", thread " + (c.thread ? c.thread : "global"));
+        const locale_t own = c.thread ? localeObject(c.thread) : nullptr;
+        ASSERT_TRUE(!c.thread || own);
         ASSERT_NE(std::setlocale(LC_ALL, c.global), nullptr);
-        bool threadLocale = true;
         std::vector<std::string> model;
         Collation seen;
         std::thread([&] {
-            const locale_t own = c.thread ? ::newlocale(LC_ALL_MASK, c.thread, nullptr) : nullptr;
-            threadLocale = !c.thread || own;
             if (own)
             {
                 ::uselocale(own);
@@ -604,13 +610,11 @@ TEST(List, ReadingOrderFollowsTheThreadsCollation)
             options.seq = false;
             seen.read = listNames(folder, options);
             seen.grouped = listNames(folder);
-            if (own)
-            {
-                ::uselocale(LC_GLOBAL_LOCALE);
-                ::freelocale(own);
-            }
         }).join();
-        ASSERT_TRUE(threadLocale);
+        if (own)
+        {
+            ::freelocale(own);
+        }
         EXPECT_EQ(model, c.want.read);
         EXPECT_EQ(seen.read, model);
         EXPECT_EQ(seen.grouped, c.want.grouped);
