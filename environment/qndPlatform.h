@@ -67,9 +67,8 @@ namespace qnd
         //! An output file stream for a file in a shared folder: it is created
         //! or truncated with mode 0600, and never opened through a symbolic
         //! link; anything but a plain file of the user's own with no other
-        //! name (hard link) is refused. Its
-        //! descriptor is never one of the standard ones and is not inherited
-        //! by programs started later.
+        //! name (hard link) is refused. Its descriptor is never one of the
+        //! standard ones and is not inherited by programs started later.
         class PrivateOfstream : public std::ostream
         {
         public:
