@@ -9,9 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 namespace tl
@@ -300,14 +298,6 @@ namespace tl
                     const struct dirent* name;
                     Status status;
                 };
-
-                // Whether strcoll() orders names as strcmp() does: so it does
-                // in the "C" locale, whose rules compare bytes.
-                bool bytewiseCollation()
-                {
-                    const char* name = ::setlocale(LC_COLLATE, nullptr);
-                    return name && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
-                }
 
                 struct Chunked
                 {

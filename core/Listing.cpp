@@ -1,6 +1,10 @@
 #include "Listing.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
+
+#include <langinfo.h>
 
 namespace tl
 {
@@ -14,6 +18,14 @@ namespace tl
                 return !number.empty() &&
                     number.find('#') == std::string::npos &&
                     number.find('%') == std::string::npos;
+            }
+
+            bool bytewiseCollation()
+            {
+                // The name of the calling thread's collation; "C" and
+                // "POSIX" compare bytes.
+                const char* name = ::nl_langinfo(_NL_LOCALE_NAME(LC_COLLATE));
+                return name && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
             }
 
             std::string SeqIndex::_key(const Path& path)

@@ -28,6 +28,12 @@ namespace tl
             //! takes members. Without a number there is nothing to group.
             bool isGroupable(const Path&);
 
+            //! Whether alphasort() in the calling thread orders names as
+            //! strcmp() does. It collates by the thread's own locale
+            //! (uselocale()), which is the global one only while the thread
+            //! has set none.
+            bool bytewiseCollation();
+
             class SeqIndex
             {
             public:

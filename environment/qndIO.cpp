@@ -62,6 +62,11 @@ namespace qnd
             {
                 return;
             }
+            // The log file is the first file the program opens: with a
+            // standard descriptor closed it, or whatever is opened after it
+            // (the display connection), would take that descriptor and
+            // receive what is written to the stream.
+            platform::claimStandardDescriptors();
             const std::string name = qnd::tmppath() + kLogFileName;
             out.open(name);
             if (out.is_open())

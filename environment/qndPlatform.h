@@ -59,11 +59,16 @@ namespace qnd
         //! belongs to the user or to root and can be written by no one else.
         OwnFile readOwnFile(const std::string& folder, const std::string& name);
 
+        //! Gives each of the standard descriptors 0, 1 and 2 that is closed
+        //! /dev/null, so that no file opened later takes its place and
+        //! receives what is written to that stream.
+        void claimStandardDescriptors();
+
         //! An output file stream for a file in a shared folder: it is created
         //! or truncated with mode 0600, and never opened through a symbolic
-        //! link; anything but a plain file of the user's own is refused. Its
-        //! descriptor is never one of the standard ones and is not inherited
-        //! by programs started later.
+        //! link; anything but a plain file of the user's own with no other
+        //! name (hard link) is refused. Its descriptor is never one of the
+        //! standard ones and is not inherited by programs started later.
         class PrivateOfstream : public std::ostream
         {
         public:

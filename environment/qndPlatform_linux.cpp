@@ -224,6 +224,24 @@ namespace qnd
             return current;
         }
 
+        void claimStandardDescriptors()
+        {
+            for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+            {
+                if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+                {
+                    continue;
+                }
+                // The lowest free descriptor, so normally this one.
+                const int null = ::open("/dev/null", O_RDWR);
+                if (null >= 0 && null != fd)
+                {
+                    ::dup2(null, fd);
+                    ::close(null);
+                }
+            }
+        }
+
         bool opensForReading(const std::string& fileName)
         {
             const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -323,9 +341,10 @@ namespace qnd
             }
             // Not blocking, so a named pipe in the way fails at once instead
             // of waiting for a reader. Truncated, and made private like a new
-            // one, only once it is known to be a plain file of our own: a file
-            // someone else left there, or one that others may read, would let
-            // them read what we log.
+            // one, only once it is known to be a plain file of our own with
+            // no other name: a file someone else left there, or one that
+            // others may read, would let them read what we log, and a second
+            // name for a file elsewhere would have us wipe that file.
             const int opened = ::open(
                 fileName.c_str(),
                 O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
@@ -337,7 +356,7 @@ namespace qnd
             }
             struct stat st = {};
             const int flags = ::fcntl(opened, F_GETFL);
-            if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
                 ::ftruncate(opened, 0) != 0 || ::fchmod(opened, 0600) != 0 || flags < 0 ||
                 ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0)
             {

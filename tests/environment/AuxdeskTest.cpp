@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qnd_test::TempFolder;
 
@@ -21,6 +28,77 @@ namespace
         std::string languageLine;
         std::string noneWord;
     };
+
+    // What a descriptor of the process stands for ("/dev/null", a file's
+    // path, "socket:[...]"); empty when it is closed.
+    std::string target(pid_t pid, int fd)
+    {
+        const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+        std::error_code ec;
+        const auto path = std::filesystem::read_symlink(link, ec);
+        return ec ? std::string() : path.string();
+    }
+
+    // The lowest descriptor of the process that is a socket, or -1.
+    int firstSocket(pid_t pid)
+    {
+        std::error_code ec;
+        int out = -1;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            if (target(pid, fd).rfind("socket:", 0) == 0 && (out < 0 || fd < out))
+            {
+                out = fd;
+            }
+        }
+        return out;
+    }
+
+    // Where the standard descriptors of a program on a display went, seen
+    // once its display connection is open.
+    struct OnDisplay
+    {
+        int connection = -1; //!< the connection's descriptor; -1 when none came
+        std::string standard[3];
+    };
+
+    // Starts auxdesk on the display with stdin /dev/null, stdout and stderr
+    // into files of the folder ("out", "err") and then the descriptors named
+    // closed, waits for its display connection and ends it.
+    OnDisplay startOnDisplay(const TempFolder& home, const std::string& display, const std::vector<int>& closed)
+    {
+        std::vector<std::string> env = {
+            "HOME=" + home.path(), "TMP=" + home.path(), "DISPLAY=" + display,
+            std::string("QUINDLE_ROOT=") + QND_FIXTURE_ROOT};
+        if (const char* auth = std::getenv("XAUTHORITY"))
+        {
+            env.push_back(std::string("XAUTHORITY=") + auth);
+        }
+        const pid_t pid = qnd_test::start(AUXDESK, {}, env, home / "out", home / "err", "", closed);
+        OnDisplay result;
+        // The limit only turns a program that never connects into a failure.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (result.connection < 0 && std::chrono::steady_clock::now() < deadline &&
+               ::waitpid(pid, &status, WNOHANG) == 0)
+        {
+            result.connection = firstSocket(pid);
+            if (result.connection < 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        for (int fd = 0; fd < 3; ++fd)
+        {
+            result.standard[fd] = target(pid, fd);
+        }
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        return result;
+    }
 
     void setPreference(const std::string& home, const char* language)
     {
@@ -126,5 +204,30 @@ TEST(Auxdesk, DisplayThatCannotBeOpened)
         EXPECT_EQ(result.out.rfind("auxdesk 1.8.6\n", 0), 0u) << result.out;
         // The log has both streams in order: the summary, then the failure.
         EXPECT_EQ(qnd_test::readFile(home / "quindle.debug.log"), result.out + message);
+    }
+}
+
+// Started with standard descriptors closed, the display connection must not
+// take one of their places: whatever the program, the display layer or the
+// toolkit writes to that stream would go to the display server.
+TEST(Auxdesk, DisplayConnectionIsNoStandardDescriptor)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+    {
+        GTEST_SKIP() << "no X display: set DISPLAY (the test scripts run Xvfb)";
+    }
+    for (const auto& start : qnd_test::closedStandardSets())
+    {
+        SCOPED_TRACE(start.name);
+        TempFolder home;
+        const OnDisplay seen = startOnDisplay(home, display, start.closed);
+        ASSERT_GE(seen.connection, 0) << "auxdesk did not connect to the display";
+        EXPECT_GT(seen.connection, 2);
+        const std::string original[] = {"/dev/null", home / "out", home / "err"};
+        for (int fd = 0; fd < 3; ++fd)
+        {
+            EXPECT_EQ(seen.standard[fd], start.open[fd] ? original[fd] : "/dev/null") << "descriptor " << fd;
+        }
     }
 }

@@ -150,17 +150,15 @@ namespace qnd_test
         return text.str();
     }
 
-    RunResult run(
+    pid_t start(
         const std::string& program,
         const std::vector<std::string>& args,
         const std::vector<std::string>& env,
+        const std::string& outPath,
+        const std::string& errPath,
         const std::string& argv0,
         const std::vector<int>& closed)
     {
-        TempFolder capture;
-        const std::string outPath = capture / "out";
-        const std::string errPath = capture / "err";
-
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -194,6 +192,20 @@ namespace qnd_test
         {
             throw std::runtime_error("cannot start " + program);
         }
+        return pid;
+    }
+
+    RunResult run(
+        const std::string& program,
+        const std::vector<std::string>& args,
+        const std::vector<std::string>& env,
+        const std::string& argv0,
+        const std::vector<int>& closed)
+    {
+        TempFolder capture;
+        const std::string outPath = capture / "out";
+        const std::string errPath = capture / "err";
+        const pid_t pid = start(program, args, env, outPath, errPath, argv0, closed);
         // A child that hangs fails its test rather than holding up the run.
         int status = 0;
         waitWithLimit(pid, status);
@@ -210,6 +222,27 @@ namespace qnd_test
         result.out = readFile(outPath);
         result.err = readFile(errPath);
         return result;
+    }
+
+    std::vector<ClosedStandard> closedStandardSets()
+    {
+        std::vector<ClosedStandard> out;
+        for (int mask = 1; mask < 8; ++mask)
+        {
+            ClosedStandard set;
+            set.name = "closed:";
+            for (int fd = 0; fd < 3; ++fd)
+            {
+                if (mask & (1 << fd))
+                {
+                    set.closed.push_back(fd);
+                    set.open[fd] = false;
+                    set.name += " " + std::to_string(fd);
+                }
+            }
+            out.push_back(set);
+        }
+        return out;
     }
 
     bool isRoot()

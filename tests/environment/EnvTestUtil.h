@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace qnd_test
 {
     //! An environment value: a text, or unset.
@@ -71,6 +73,28 @@ namespace qnd_test
         const std::vector<std::string>& env,
         const std::string& argv0 = std::string(),
         const std::vector<int>& closed = {});
+
+    //! Starts the program as run() does, its output into the files named,
+    //! and returns its process id at once: the caller waits for it.
+    pid_t start(
+        const std::string& program,
+        const std::vector<std::string>& args,
+        const std::vector<std::string>& env,
+        const std::string& outPath,
+        const std::string& errPath,
+        const std::string& argv0 = std::string(),
+        const std::vector<int>& closed = {});
+
+    //! A start with some of the standard descriptors closed.
+    struct ClosedStandard
+    {
+        std::vector<int> closed;
+        bool open[3] = {true, true, true};
+        std::string name; //!< such as "closed: 0 2"
+    };
+
+    //! Every way to close one or more of 0, 1 and 2 (seven).
+    std::vector<ClosedStandard> closedStandardSets();
 
     //! Runs the function in a child process as an unprivileged user (the
     //! given user id, nobody's group) and returns its result; when we are

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,13 @@ namespace
     std::string failedLine(const std::string& tmp)
     {
         return tmp + "/" + kLogName + " failed!\n";
+    }
+
+    // A file of the user's own that the log file must leave as it is.
+    void writeTarget(const TempFolder& tmp)
+    {
+        qnd_test::writeFile(tmp / "target", "keep\n");
+        ::chmod((tmp / "target").c_str(), 0644);
     }
 
     unsigned mode(const std::string& path)
@@ -116,8 +125,15 @@ TEST(QndLogFile, OpeningTheFile)
          true},
         {"link to a file not followed",
          [](const TempFolder& t) {
-             qnd_test::writeFile(t / "target", "keep\n");
+             writeTarget(t);
              std::filesystem::create_symlink(t / "target", t / kLogName);
+         },
+         false},
+        // Truncating it would wipe the file of the other name.
+        {"second name of another file",
+         [](const TempFolder& t) {
+             writeTarget(t);
+             std::filesystem::create_hard_link(t / "target", t / kLogName);
          },
          false},
         {"dangling link not followed",
@@ -169,6 +185,7 @@ TEST(QndLogFile, OpeningTheFile)
             if (std::filesystem::exists(tmp / "target"))
             {
                 EXPECT_EQ(qnd_test::readFile(tmp / "target"), "keep\n");
+                EXPECT_EQ(mode(tmp / "target"), 0644u);
             }
             if (c.kept)
             {
@@ -199,41 +216,47 @@ TEST(QndLogFile, CreatedForTheOwnerOnly)
     }
 }
 
-// Started with standard descriptors closed, the log file must not take one
-// of their places (or every console line lands in it twice), and programs
-// started later must not inherit it.
+// Started with standard descriptors closed, neither the log file nor what is
+// opened later (the display connection) may take one of their places, or
+// what is written to that stream lands in it; every closed one is given
+// /dev/null, and programs started later do not inherit the log file.
 TEST(QndLogFile, NeverAStandardDescriptor)
 {
-    struct Case
+    // Where each standard descriptor goes when it was left open.
+    const std::string original[] = {"/dev/null", "/out", "/err"};
+    for (const auto& start : qnd_test::closedStandardSets())
     {
-        const char* name;
-        std::vector<int> closed;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
-        {"stdin closed", {0}, "info\n", "warn\nerror\n"},
-        {"stdout closed", {1}, "", "warn\nerror\n"},
-        {"stderr closed", {2}, "info\n", ""},
-        {"stdout and stderr closed", {1, 2}, "", ""},
-        {"all closed", {0, 1, 2}, "", ""},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(start.name);
         TempFolder tmp;
+        const std::string later = tmp / "later";
         const std::string report = tmp / "report";
-        const auto result = qnd_test::run(QND_PROBE, {"log-fd", report}, probeEnv(tmp.path()), "", c.closed);
+        const auto result =
+            qnd_test::run(QND_PROBE, {"log-fd", later, report}, probeEnv(tmp.path()), "", start.closed);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(qnd_test::readFile(tmp / kLogName), "info\nwarn\nerror\n");
-        const std::string line = qnd_test::readFile(report);
+        EXPECT_EQ(qnd_test::readFile(later), "");
+        EXPECT_EQ(result.out, start.open[1] ? "info\n" : "");
+        EXPECT_EQ(result.err, start.open[2] ? "warn\nerror\nstraight to stderr\n" : "");
+
+        std::istringstream lines(qnd_test::readFile(report));
+        std::string line;
+        std::getline(lines, line);
         int fd = -1;
         int cloexec = -1;
-        ASSERT_EQ(std::sscanf(line.c_str(), "fd=%d cloexec=%d", &fd, &cloexec), 2) << line;
+        int laterFd = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "fd=%d cloexec=%d later=%d", &fd, &cloexec, &laterFd), 3) << line;
         EXPECT_GT(fd, 2);
         EXPECT_EQ(cloexec, 1);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_GT(laterFd, 2);
+        for (int standard = 0; standard < 3; ++standard)
+        {
+            SCOPED_TRACE(standard);
+            std::string target;
+            std::getline(lines, target);
+            const std::string want = start.open[standard] ? original[standard] : "/dev/null";
+            EXPECT_GE(target.size(), want.size());
+            EXPECT_EQ(target.substr(target.size() - std::min(target.size(), want.size())), want) << target;
+        }
     }
 }
 

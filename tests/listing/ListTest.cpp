@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <locale.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 using namespace tl::file;
 
@@ -426,6 +429,75 @@ TEST(ListSequence, FoldsIntoTheListGiven)
     EXPECT_EQ(out[2].getSize(), 5u);
 }
 
+namespace
+{
+    // What scandir() with alphasort() gives, in the calling thread's locale.
+    std::vector<std::string> alphasortNames(const Folder& folder)
+    {
+        std::vector<std::string> out;
+        struct dirent** names = nullptr;
+        const int count = ::scandir(folder.root().c_str(), &names, nullptr, alphasort);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = names[i]->d_name;
+            ::free(names[i]);
+            if (name != "." && name != "..")
+            {
+                out.push_back(name);
+            }
+        }
+        ::free(names);
+        return out;
+    }
+
+    // The private locales built with the tests, reachable through LOCPATH
+    // while this lives; the global locale is "C" again when it goes.
+    class PrivateLocales
+    {
+    public:
+        PrivateLocales()
+        {
+            if (const char* value = std::getenv("LOCPATH"))
+            {
+                _saved = value;
+                _hadValue = true;
+            }
+            ::setenv("LOCPATH", LISTING_LOCPATH, 1);
+        }
+        ~PrivateLocales()
+        {
+            std::setlocale(LC_ALL, "C");
+            if (_hadValue)
+            {
+                ::setenv("LOCPATH", _saved.c_str(), 1);
+            }
+            else
+            {
+                ::unsetenv("LOCPATH");
+            }
+        }
+        PrivateLocales(const PrivateLocales&) = delete;
+        PrivateLocales& operator=(const PrivateLocales&) = delete;
+
+        static bool has(const std::string& name)
+        {
+            const std::string data = std::string(LISTING_LOCPATH) + "/" + name + "/LC_COLLATE";
+            return ::access(data.c_str(), R_OK) == 0;
+        }
+
+    private:
+        std::string _saved;
+        bool _hadValue = false;
+    };
+
+    // A locale object for a thread: a copy of the global locale set to the
+    // name. (This C library's newlocale() leaks the LOCPATH list it reads.)
+    locale_t localeObject(const char* name)
+    {
+        return std::setlocale(LC_ALL, name) ? ::duplocale(LC_GLOBAL_LOCALE) : nullptr;
+    }
+}
+
 // The folder is read in the collation order of the locale, while the name
 // sort compares bytes in every locale.
 TEST(List, ReadingOrderIsAlphasortOrder)
@@ -439,21 +511,7 @@ TEST(List, ReadingOrderIsAlphasortOrder)
     };
     Folder folder;
     folder.fill(files, {});
-
-    // What scandir() with alphasort() gives, in the "C" locale.
-    std::vector<std::string> want;
-    struct dirent** names = nullptr;
-    const int count = ::scandir(folder.root().c_str(), &names, nullptr, alphasort);
-    for (int i = 0; i < count; ++i)
-    {
-        const std::string name = names[i]->d_name;
-        ::free(names[i]);
-        if (name != "." && name != "..")
-        {
-            want.push_back(name);
-        }
-    }
-    ::free(names);
+    const std::vector<std::string> want = alphasortNames(folder);
     ASSERT_EQ(want.size(), files.size());
 
     ListOptions options;
@@ -464,15 +522,11 @@ TEST(List, ReadingOrderIsAlphasortOrder)
 
 TEST(List, OrderUnderUtf8Locale)
 {
-    Folder locales;
-    const std::string command =
-        // (Without the sanitizer build's preloads, which would stop localedef.)
-        "env -u LD_PRELOAD localedef -i en_US -f UTF-8 '" + locales.at("en_US.UTF-8") + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
+    const PrivateLocales locales;
+    if (!locales.has("en_US.UTF-8"))
     {
-        GTEST_SKIP() << "no locale sources to build en_US.UTF-8 from";
+        GTEST_SKIP() << "no private en_US.UTF-8 locale was built";
     }
-    ASSERT_EQ(::setenv("LOCPATH", locales.root().c_str(), 1), 0);
     ASSERT_NE(std::setlocale(LC_ALL, "en_US.UTF-8"), nullptr);
 
     Folder folder;
@@ -488,5 +542,81 @@ TEST(List, OrderUnderUtf8Locale)
     options.sort = static_cast<ListSort>(-1);
     EXPECT_EQ(listNames(folder, options),
         (std::vector<std::string>{ "a.txt", "B.txt", "\xC3\xA9t\xC3\xA9.txt", "z.txt" }));
-    std::setlocale(LC_ALL, "C");
+}
+
+// alphasort() collates by the calling thread's locale, which a thread may set
+// for itself (uselocale()) apart from the global one: the reading order, and
+// with it the member that heads a sequence of mixed padding, follow the
+// thread's.
+TEST(List, ReadingOrderFollowsTheThreadsCollation)
+{
+    const PrivateLocales locales;
+    if (!locales.has("en_US.UTF-8"))
+    {
+        GTEST_SKIP() << "no private en_US.UTF-8 locale was built";
+    }
+    // Bytes put "-1000" first, and its sequence takes "-999" and "0001";
+    // with punctuation ignored "0001" comes first, and its padding of 4
+    // turns "-999" away.
+    const std::vector<std::string> files = {
+        "a.txt", "A.txt", "b.txt", "B.txt", "_x", "Z9", "s.-1000.exr", "s.-999.exr", "s.0001.exr",
+    };
+    struct Collation
+    {
+        std::vector<std::string> read;
+        std::vector<std::string> grouped;
+    };
+    const Collation bytewise = {
+        { "A.txt", "B.txt", "Z9", "_x", "a.txt", "b.txt", "s.-1000.exr", "s.-999.exr", "s.0001.exr" },
+        { "A.txt", "B.txt", "Z9[9]", "_x", "a.txt", "b.txt", "s.-1000.exr[-1000--999,1]" },
+    };
+    const Collation english = {
+        { "a.txt", "A.txt", "b.txt", "B.txt", "s.0001.exr", "s.-1000.exr", "s.-999.exr", "_x", "Z9" },
+        { "A.txt", "B.txt", "Z9[9]", "_x", "a.txt", "b.txt", "s.-1000.exr[-1000-1:1001]", "s.-999.exr[-999]" },
+    };
+    struct Case
+    {
+        const char* global;
+        const char* thread; // null: the thread sets no locale of its own
+        const Collation& want;
+    };
+    const Case cases[] = {
+        { "C", nullptr, bytewise },
+        { "C", "en_US.UTF-8", english },
+        { "C", "C", bytewise },
+        { "en_US.UTF-8", nullptr, english },
+        { "en_US.UTF-8", "C", bytewise },
+        { "en_US.UTF-8", "POSIX", bytewise },
+        { "en_US.UTF-8", "en_US.UTF-8", english },
+    };
+    Folder folder;
+    folder.fill(files, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("global ") + c.global + ", thread " + (c.thread ? c.thread : "global"));
+        const locale_t own = c.thread ? localeObject(c.thread) : nullptr;
+        ASSERT_TRUE(!c.thread || own);
+        ASSERT_NE(std::setlocale(LC_ALL, c.global), nullptr);
+        std::vector<std::string> model;
+        Collation seen;
+        std::thread([&] {
+            if (own)
+            {
+                ::uselocale(own);
+            }
+            model = alphasortNames(folder);
+            ListOptions options;
+            options.sort = static_cast<ListSort>(-1);
+            options.seq = false;
+            seen.read = listNames(folder, options);
+            seen.grouped = listNames(folder);
+        }).join();
+        if (own)
+        {
+            ::freelocale(own);
+        }
+        EXPECT_EQ(model, c.want.read);
+        EXPECT_EQ(seen.read, model);
+        EXPECT_EQ(seen.grouped, c.want.grouped);
+    }
 }

@@ -137,16 +137,23 @@ namespace
         return 0;
     }
 
+    // What a descriptor stands for ("/dev/null", a file's path, "socket:[...]");
+    // empty when it is closed.
+    std::string target(int fd)
+    {
+        char link[PATH_MAX] = {};
+        const std::string name = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(name.c_str(), link, sizeof(link) - 1);
+        return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+    }
+
     // The descriptor that holds the log file, or -1.
     int logDescriptor()
     {
         const std::string log = qnd::trace::logbuffer::file_name();
         for (int fd = 0; fd < 64; ++fd)
         {
-            char link[PATH_MAX] = {};
-            const std::string name = "/proc/self/fd/" + std::to_string(fd);
-            const ssize_t n = ::readlink(name.c_str(), link, sizeof(link) - 1);
-            if (n > 0 && !log.empty() && log == link)
+            if (!log.empty() && target(fd) == log)
             {
                 return fd;
             }
@@ -155,16 +162,26 @@ namespace
     }
 
     // Started with some standard descriptors closed: one line of each kind,
-    // and a report on the log file's descriptor in the file named.
-    int logFd(const char* report)
+    // a file opened after the start (as the display connection would be),
+    // a line written straight to standard error, and a report on where the
+    // descriptors went in the file named.
+    int logFd(const char* later, const char* report)
     {
         info << "info" << std::endl;
         warn << "warn" << std::endl;
         error << "error" << std::endl;
+        const int laterFd = ::open(later, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const char line[] = "straight to stderr\n";
+        (void)!::write(STDERR_FILENO, line, sizeof(line) - 1);
         const int fd = logDescriptor();
         const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFD);
         std::ofstream out(report);
-        out << "fd=" << fd << " cloexec=" << (flags >= 0 && (flags & FD_CLOEXEC) ? 1 : 0) << "\n";
+        out << "fd=" << fd << " cloexec=" << (flags >= 0 && (flags & FD_CLOEXEC) ? 1 : 0) << " later=" << laterFd
+            << "\n";
+        for (int standard = 0; standard < 3; ++standard)
+        {
+            out << target(standard) << "\n";
+        }
         return out ? 0 : 2;
     }
 
@@ -210,9 +227,9 @@ int main(int argc, char** argv)
     {
         return language();
     }
-    if (command == "log-fd" && argc > 2)
+    if (command == "log-fd" && argc > 3)
     {
-        return logFd(argv[2]);
+        return logFd(argv[2], argv[3]);
     }
     if (command == "nothing")
     {
