@@ -99,15 +99,24 @@ void expect_draws_once_it_has_a_size(Counting_Window& win) {
   EXPECT_TRUE(shows(win, 197, 147, kClear, &seen)) << "far corner shows " << show(seen);
 }
 
-using WaitForSize = WindowTest;
+class WaitForSize : public WindowTest {
+protected:
+  // Runs `body` once for each way of waiting, each on a new window that has drawn.
+  static void for_each_wait_case(const char* label,
+                                 const std::function<void(const Wait_Case&, Counting_Window&)>& body) {
+    for (const Wait_Case& c : kWaitCases) {
+      SCOPED_TRACE(c.name);
+      interpose::reset();
+      Counting_Window win(160, 120, label);
+      show_and_draw(win);
+      redraw_and_wait(win);
+      body(c, win);
+    }
+  }
+};
 
 TEST_F(WaitForSize, NothingIsDrawnNorAskedForUntilTheWindowHasASize) {
-  for (const Wait_Case& c : kWaitCases) {
-    SCOPED_TRACE(c.name);
-    interpose::reset();
-    Counting_Window win(160, 120, "waits");
-    show_and_draw(win);
-    redraw_and_wait(win);
+  for_each_wait_case("waits", [](const Wait_Case& c, Counting_Window& win) {
     interpose::State& s = interpose::state();
     const VkSwapchainKHR swapchain = win.m_swapchain;
     const unsigned frames = win.frames_drawn;
@@ -135,19 +144,14 @@ TEST_F(WaitForSize, NothingIsDrawnNorAskedForUntilTheWindowHasASize) {
     }
 
     expect_draws_once_it_has_a_size(win);
-  }
+  });
 }
 
 // The surface loses its drawable size between frames, with no rebuild pending:
 // the acquisition is suboptimal, the rebuild it asks for waits, and the image
 // already acquired (its semaphore pending) is drawn instead of acquiring again.
 TEST_F(WaitForSize, SuboptimalImageIsDrawnWithoutAcquiringAgain) {
-  for (const Wait_Case& c : kWaitCases) {
-    SCOPED_TRACE(c.name);
-    interpose::reset();
-    Counting_Window win(160, 120, "suboptimal");
-    show_and_draw(win);
-    redraw_and_wait(win);
+  for_each_wait_case("suboptimal", [](const Wait_Case& c, Counting_Window& win) {
     interpose::State& s = interpose::state();
 
     lose_size(c);
@@ -165,18 +169,14 @@ TEST_F(WaitForSize, SuboptimalImageIsDrawnWithoutAcquiringAgain) {
     EXPECT_FALSE(frame(win));
     EXPECT_EQ(s.acquires, acquires + 1);
     expect_draws_once_it_has_a_size(win);
-  }
+  });
 }
 
 // An owner's own call of recreate_swapchain() waits the same way: nothing is
 // built at a size that cannot be drawn, and the rebuild stays pending and
 // postponed until the size comes back.
 TEST_F(WaitForSize, RebuildAskedForDirectlyWaitsToo) {
-  for (const Wait_Case& c : kWaitCases) {
-    SCOPED_TRACE(c.name);
-    interpose::reset();
-    Counting_Window win(160, 120, "direct");
-    show_and_draw(win);
+  for_each_wait_case("direct", [](const Wait_Case& c, Counting_Window& win) {
     const int created = interpose::state().swapchains_created;
 
     lose_size(c);
@@ -191,7 +191,7 @@ TEST_F(WaitForSize, RebuildAskedForDirectlyWaitsToo) {
     expect_idle(step_idle(win));
 
     expect_draws_once_it_has_a_size(win);
-  }
+  });
 }
 
 // Shown beyond the device's limits: the set-up stops before any invalid call,
