@@ -43,6 +43,7 @@ public:
   VkFormat m_swapchain_format;
   VkColorSpaceKHR m_swapchain_color_space;
   VkPresentModeKHR m_swapchain_present_mode;
+  bool m_too_large_reported = false;             // the window's size was reported beyond the device's limits
 
   // ---- process-wide ----
   static Fl_Vk_Choice* first;
@@ -108,6 +109,9 @@ public:
   void prepare_depth();
   void prepare_framebuffers();
   bool buffers_ready() const;
+  // True while the surface has no size the device can draw: the rebuild then stays
+  // pending and postponed (m_swapchain_postponed), asking for no redraws.
+  bool waits_for_size();
 
   // ---- text ----
   void draw_string_with_texture(const char* str, int n);

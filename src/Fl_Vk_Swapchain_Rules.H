@@ -20,6 +20,29 @@ VkExtent2D fl_vk_swapchain_extent(const VkSurfaceCapabilitiesKHR& caps, uint32_t
 // least the scale itself) and then no more than the maximum image extent.
 VkExtent2D fl_vk_scaled_extent(VkExtent2D extent, int scale, VkExtent2D max_extent);
 
+// The size a swapchain would get: the two rules above, the surface's maximum as the
+// limit of the scaled size. A side of 0 stays 0: the surface has no size to draw.
+VkExtent2D fl_vk_surface_size(const VkSurfaceCapabilitiesKHR& caps, uint32_t pixel_w, uint32_t pixel_h, int scale);
+
+// What bounds the images a window draws into: the device's limits, and the largest
+// extent of the swapchain's format and of the depth format (vkGetPhysicalDeviceImageFormatProperties).
+struct Fl_Vk_Size_Limits {
+  uint32_t max_image_dimension_2d;
+  uint32_t max_framebuffer_width, max_framebuffer_height;
+  VkExtent2D color_max;
+  bool depth;            // false: no depth image, depth_max does not count
+  VkExtent2D depth_max;
+};
+
+// The largest extent within every one of the limits.
+VkExtent2D fl_vk_drawable_extent(const Fl_Vk_Size_Limits& limits);
+
+// Why a swapchain cannot be built at a size now, or that it can.
+enum Fl_Vk_Size_Wait { FL_VK_SIZE_FITS, FL_VK_SIZE_NONE, FL_VK_SIZE_TOO_LARGE };
+
+// FL_VK_SIZE_NONE for a side of 0, FL_VK_SIZE_TOO_LARGE for a side beyond the limits.
+Fl_Vk_Size_Wait fl_vk_size_wait(VkExtent2D extent, const Fl_Vk_Size_Limits& limits);
+
 // Mailbox for a swap interval of 0 when the surface offers it; FIFO otherwise.
 VkPresentModeKHR fl_vk_present_mode(int swap_interval, const std::vector<VkPresentModeKHR>& offered);
 

@@ -32,6 +32,29 @@ VkExtent2D fl_vk_scaled_extent(VkExtent2D extent, int scale, VkExtent2D max_exte
   return {fit(extent.width, max_extent.width), fit(extent.height, max_extent.height)};
 }
 
+VkExtent2D fl_vk_surface_size(const VkSurfaceCapabilitiesKHR& caps, uint32_t pixel_w, uint32_t pixel_h, int scale) {
+  const VkExtent2D extent = fl_vk_swapchain_extent(caps, pixel_w, pixel_h);
+  if (extent.width == 0 || extent.height == 0) return extent;
+  return fl_vk_scaled_extent(extent, scale, caps.maxImageExtent);
+}
+
+VkExtent2D fl_vk_drawable_extent(const Fl_Vk_Size_Limits& limits) {
+  VkExtent2D most = {std::min({limits.max_image_dimension_2d, limits.max_framebuffer_width, limits.color_max.width}),
+                     std::min({limits.max_image_dimension_2d, limits.max_framebuffer_height, limits.color_max.height})};
+  if (limits.depth) {
+    most.width = std::min(most.width, limits.depth_max.width);
+    most.height = std::min(most.height, limits.depth_max.height);
+  }
+  return most;
+}
+
+Fl_Vk_Size_Wait fl_vk_size_wait(VkExtent2D extent, const Fl_Vk_Size_Limits& limits) {
+  if (extent.width == 0 || extent.height == 0) return FL_VK_SIZE_NONE;
+  const VkExtent2D most = fl_vk_drawable_extent(limits);
+  if (extent.width > most.width || extent.height > most.height) return FL_VK_SIZE_TOO_LARGE;
+  return FL_VK_SIZE_FITS;
+}
+
 VkPresentModeKHR fl_vk_present_mode(int swap_interval, const std::vector<VkPresentModeKHR>& offered) {
   const VkPresentModeKHR wanted = swap_interval == 0 ? VK_PRESENT_MODE_MAILBOX_KHR : VK_PRESENT_MODE_FIFO_KHR;
   if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) return wanted;
@@ -140,13 +163,84 @@ void destroy_buffers(Fl_Vk_Window* win, VmaAllocator allocator) {
   win->m_buffers.clear();
 }
 
+const VkImageUsageFlags kSwapchainUsage =
+    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+
 bool can_attach_depth(VkPhysicalDevice gpu, VkFormat format) {
   VkFormatProperties props{};
   vkGetPhysicalDeviceFormatProperties(gpu, format, &props);
   return (props.optimalTilingFeatures & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT) != 0;
 }
 
+// The format prepare_depth() takes for the window's mode.
+VkFormat depth_format(const Fl_Vk_Window* win) {
+  VkPhysicalDevice gpu = win->m_gpu;
+  return fl_vk_choose_depth_format(win->m_mode, [gpu](VkFormat f) { return can_attach_depth(gpu, f); });
+}
+
+// The largest 2D image of the format for the usage. A format that makes no such
+// image sets no bound here: its creation reports that.
+VkExtent2D format_max_extent(VkPhysicalDevice gpu, VkFormat format, VkImageUsageFlags usage) {
+  VkImageFormatProperties props{};
+  if (format == VK_FORMAT_UNDEFINED ||
+      vkGetPhysicalDeviceImageFormatProperties(gpu, format, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL, usage, 0,
+                                               &props) != VK_SUCCESS)
+    return {UINT32_MAX, UINT32_MAX};
+  return {props.maxExtent.width, props.maxExtent.height};
+}
+
+Fl_Vk_Size_Limits size_limits(const Fl_Vk_Window* win) {
+  const VkPhysicalDeviceLimits& device = win->m_gpu_props.limits;
+  Fl_Vk_Size_Limits limits{};
+  limits.max_image_dimension_2d = device.maxImageDimension2D;
+  limits.max_framebuffer_width = device.maxFramebufferWidth;
+  limits.max_framebuffer_height = device.maxFramebufferHeight;
+  limits.color_max = format_max_extent(win->m_gpu, win->m_format, kSwapchainUsage);
+  limits.depth = fl_vk_mode_wants_depth(win->m_mode);
+  if (limits.depth)
+    limits.depth_max = format_max_extent(win->m_gpu, depth_format(win), VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+  return limits;
+}
+
+// Every path that finds no size to draw at comes here. While the window waits,
+// its rebuild stays pending and is marked postponed, so that flush() asks for no
+// redraws: the resize or expose that brings a drawable size draws again. A size
+// beyond the device's limits is reported once for each stretch of not fitting.
+bool wait_for_size(Fl_Vk_Window_Driver* driver, VkExtent2D extent) {
+  Fl_Vk_Window* win = driver->pWindow;
+  const Fl_Vk_Size_Limits limits = size_limits(win);
+  const Fl_Vk_Size_Wait wait = fl_vk_size_wait(extent, limits);
+  win->m_swapchain_postponed = wait != FL_VK_SIZE_FITS;
+  if (wait == FL_VK_SIZE_FITS) {
+    driver->m_too_large_reported = false;
+    return false;
+  }
+  win->m_swapchain_needs_recreation = true;
+  if (wait == FL_VK_SIZE_TOO_LARGE && !driver->m_too_large_reported) {
+    const VkExtent2D most = fl_vk_drawable_extent(limits);
+    fprintf(stderr, "%s Window size %ux%u is beyond the device's limit of %ux%u: not drawing until it fits\n",
+            win->log_label(), extent.width, extent.height, most.width, most.height);
+    driver->m_too_large_reported = true;
+  }
+  return true;
+}
+
+VkExtent2D surface_size(Fl_Vk_Window_Driver* driver, const VkSurfaceCapabilitiesKHR& caps) {
+  const Fl_Vk_Window* win = driver->pWindow;
+  return fl_vk_surface_size(caps, static_cast<uint32_t>(win->pixel_w()), static_cast<uint32_t>(win->pixel_h()),
+                            driver->get_surface_buffer_scale());
+}
+
 }  // namespace
+
+bool Fl_Vk_Window_Driver::waits_for_size() {
+  Fl_Vk_Window* win = pWindow;
+  if (!win || is_headless() || !win->m_surface) return false;
+  VkSurfaceCapabilitiesKHR caps{};
+  // A failed query is the rebuild's to report.
+  if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(win->m_gpu, win->m_surface, &caps) != VK_SUCCESS) return false;
+  return wait_for_size(this, surface_size(this, caps));
+}
 
 bool Fl_Vk_Window_Driver::buffers_ready() const {
   if (!pWindow) return false;
@@ -218,14 +312,11 @@ void Fl_Vk_Window_Driver::prepare_buffers() {
     return;
   }
 
-  VkExtent2D extent = fl_vk_swapchain_extent(caps, static_cast<uint32_t>(win->pixel_w()),
-                                             static_cast<uint32_t>(win->pixel_h()));
-  if (extent.width == 0 || extent.height == 0) {  // minimised: try again at the next frame
+  const VkExtent2D extent = surface_size(this, caps);
+  if (wait_for_size(this, extent)) {  // the old swapchain stays until there is a size to draw
     win->m_swapchain = old;
-    win->m_swapchain_needs_recreation = true;
     return;
   }
-  extent = fl_vk_scaled_extent(extent, get_surface_buffer_scale(), caps.maxImageExtent);
   win->m_pixel_w = static_cast<int>(extent.width);
   win->m_pixel_h = static_cast<int>(extent.height);
 
@@ -257,8 +348,7 @@ void Fl_Vk_Window_Driver::prepare_buffers() {
   info.imageColorSpace = win->m_color_space;
   info.imageExtent = extent;
   info.imageArrayLayers = 1;
-  info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-                    VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  info.imageUsage = kSwapchainUsage;
   info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
   info.preTransform = caps.currentTransform;
   info.compositeAlpha = fl_vk_composite_alpha(caps.supportedCompositeAlpha);
@@ -316,9 +406,7 @@ void Fl_Vk_Window_Driver::prepare_depth() {
   if (!fl_vk_mode_wants_depth(win->m_mode)) return;
   win->m_depth.destroy(win->m_vk_device, Fl_Vk_Window::m_allocator);  // never leak an earlier one
 
-  VkPhysicalDevice gpu = win->m_gpu;
-  const VkFormat format =
-      fl_vk_choose_depth_format(win->m_mode, [gpu](VkFormat f) { return can_attach_depth(gpu, f); });
+  const VkFormat format = depth_format(win);
   win->m_depth.format = format;
   if (format == VK_FORMAT_UNDEFINED) {
     fprintf(stderr, "vmaCreateImage (depth) failed: %s\n", string_VkResult(VK_ERROR_FORMAT_NOT_SUPPORTED));

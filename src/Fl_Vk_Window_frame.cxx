@@ -41,14 +41,17 @@ bool Fl_Vk_Window::vk_draw_begin() {
   }
 
   if (m_swapchain_needs_recreation) {
-    // Headless windows rebuild too: their off-screen image follows the size and format.
-    recreate_swapchain();
-    if (!driver->buffers_ready() || m_buffers.empty()) {
-      fprintf(stderr, "Skipping vk_draw_begin: Swapchain recreation failed\n");
-      return false;
+    // Without a size to draw at, everything stays as it is until one comes.
+    if (!driver->waits_for_size()) {
+      // Headless windows rebuild too: their off-screen image follows the size and format.
+      recreate_swapchain();
+      if (!driver->buffers_ready() || m_buffers.empty()) {
+        fprintf(stderr, "Skipping vk_draw_begin: Swapchain recreation failed\n");
+        return false;
+      }
     }
     if (m_swapchain_needs_recreation) {
-      // Postponed: the surface has no size, so there is nothing to draw into.
+      // Postponed: no size the device can draw, so there is nothing to draw into.
       FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation postponed\n", log_label());
       return false;
     }
@@ -85,10 +88,12 @@ bool Fl_Vk_Window::vk_draw_begin() {
       case VK_SUBOPTIMAL_KHR:
       case VK_ERROR_OUT_OF_DATE_KHR:
         m_swapchain_needs_recreation = true;
-        recreate_swapchain();
-        if (!m_swapchain || m_buffers.empty()) {
-          FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation failed\n", log_label());
-          return false;
+        if (!driver->waits_for_size()) {
+          recreate_swapchain();
+          if (!m_swapchain || m_buffers.empty()) {
+            FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Swapchain recreation failed\n", log_label());
+            return false;
+          }
         }
         if (m_swapchain_needs_recreation) {
           // Postponed: the old swapchain and this frame's semaphore stay. A

@@ -70,6 +70,75 @@ TEST(SwapchainExtent, ScaleTable) {
   }
 }
 
+TEST(SwapchainExtent, SurfaceSizeKeepsNoSizeAsNoSize) {
+  struct Case {
+    const char* name;
+    VkSurfaceCapabilitiesKHR caps;
+    uint32_t pixel_w, pixel_h;
+    int scale;
+    VkExtent2D expected;
+  };
+  const Case cases[] = {
+      {"minimised, scale 2: no size, not the scale", caps(0, 0, {0, 0}, {0, 0}), 800, 600, 2, {0, 0}},
+      {"window chooses within 0 x 0", caps(kAny, kAny, {0, 0}, {0, 0}), 800, 600, 1, {0, 0}},
+      {"one side of 0", caps(800, 0, {0, 0}, {4096, 4096}), 800, 600, 2, {800, 0}},
+      {"fixed extent beyond every device: kept for the limits to judge", caps(17000, 20, {17000, 20}, {17000, 20}),
+       160, 120, 1, {17000, 20}},
+      {"scale 2 rounds down within the maximum", caps(kAny, kAny, {1, 1}, {4096, 4096}), 801, 601, 2, {800, 600}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VkExtent2D e = fl_vk_surface_size(c.caps, c.pixel_w, c.pixel_h, c.scale);
+    EXPECT_EQ(e.width, c.expected.width);
+    EXPECT_EQ(e.height, c.expected.height);
+  }
+}
+
+// Device limits as llvmpipe has them, then with one limit lowered at a time.
+Fl_Vk_Size_Limits limits(uint32_t image = 16384, uint32_t fb_w = 16384, uint32_t fb_h = 16384,
+                         VkExtent2D color = {16384, 16384}, bool depth = true, VkExtent2D depth_max = {16384, 16384}) {
+  return {image, fb_w, fb_h, color, depth, depth_max};
+}
+
+TEST(SizeWait, Table) {
+  struct Case {
+    const char* name;
+    Fl_Vk_Size_Limits limits;
+    VkExtent2D extent;
+    Fl_Vk_Size_Wait expected;
+    VkExtent2D drawable;
+  };
+  const VkExtent2D all = {16384, 16384};
+  const Case cases[] = {
+      {"within every limit", limits(), {800, 600}, FL_VK_SIZE_FITS, all},
+      {"at every limit", limits(), {16384, 16384}, FL_VK_SIZE_FITS, all},
+      {"no width", limits(), {0, 600}, FL_VK_SIZE_NONE, all},
+      {"no height", limits(), {800, 0}, FL_VK_SIZE_NONE, all},
+      {"no size wins over too large", limits(), {0, 17000}, FL_VK_SIZE_NONE, all},
+      {"wider than any 2D image", limits(), {17000, 20}, FL_VK_SIZE_TOO_LARGE, all},
+      {"taller than any 2D image", limits(), {20, 17000}, FL_VK_SIZE_TOO_LARGE, all},
+      {"wider than a framebuffer", limits(16384, 8192), {9000, 20}, FL_VK_SIZE_TOO_LARGE, {8192, 16384}},
+      {"framebuffer width does not bound the height", limits(16384, 8192), {20, 9000}, FL_VK_SIZE_FITS,
+       {8192, 16384}},
+      {"taller than a framebuffer", limits(16384, 16384, 4096), {20, 5000}, FL_VK_SIZE_TOO_LARGE, {16384, 4096}},
+      {"beyond the colour format", limits(16384, 16384, 16384, {4096, 2048}), {4000, 3000}, FL_VK_SIZE_TOO_LARGE,
+       {4096, 2048}},
+      {"beyond the depth format", limits(16384, 16384, 16384, all, true, {1024, 1024}), {2000, 20},
+       FL_VK_SIZE_TOO_LARGE, {1024, 1024}},
+      {"the depth format does not count without depth", limits(16384, 16384, 16384, all, false, {1024, 1024}),
+       {2000, 20}, FL_VK_SIZE_FITS, all},
+      {"a format without a bound of its own", limits(16384, 16384, 16384, {UINT32_MAX, UINT32_MAX}),
+       {16384, 20}, FL_VK_SIZE_FITS, all},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fl_vk_size_wait(c.extent, c.limits), c.expected);
+    const VkExtent2D most = fl_vk_drawable_extent(c.limits);
+    EXPECT_EQ(most.width, c.drawable.width);
+    EXPECT_EQ(most.height, c.drawable.height);
+  }
+}
+
 TEST(PresentModeAndImageCount, Table) {
   const std::vector<VkPresentModeKHR> llvmpipe = {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR,
                                                   VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_FIFO_RELAXED_KHR};

@@ -135,6 +135,11 @@ VKAPI_ATTR VkResult VKAPI_CALL vkGetPhysicalDeviceSurfaceCapabilitiesKHR(VkPhysi
   VkExtent2D extent;
   if (r == VK_SUCCESS && take(interpose::state().surface_extent, &extent)) caps->currentExtent = extent;
   if (r == VK_SUCCESS && interpose::state().minimised) caps->currentExtent = {0, 0};
+  if (r == VK_SUCCESS && interpose::state().window_chooses_zero) {
+    caps->currentExtent = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    caps->minImageExtent = {0, 0};
+    caps->maxImageExtent = {0, 0};
+  }
   return r;
 }
 

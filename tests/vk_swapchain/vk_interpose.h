@@ -21,6 +21,7 @@ struct State {
   std::deque<VkResult> frame_fence_wait;  // vkWaitForFences with a finite time limit (not called)
   std::deque<VkExtent2D> surface_extent;  // current extent reported by the capabilities query
   bool minimised = false;                 // while set, every capabilities query reports a 0 x 0 extent
+  bool window_chooses_zero = false;       // while set, the window chooses the extent (0xFFFFFFFF) within 0 x 0
   std::deque<VkResult> create_swapchain;  // vkCreateSwapchainKHR (not called)
   std::deque<VkResult> create_depth_image;  // vkCreateImage of depth/stencil images (not called)
   std::deque<VkResult> create_fence;        // vkCreateFence (not called)
