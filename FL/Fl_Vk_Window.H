@@ -160,6 +160,15 @@ public:
   // The last rebuild found the surface without a size (a minimised window): no
   // frame is drawn, nor asked for, until an expose or resize draws again.
   bool m_swapchain_postponed;
+  // Where the current frame is: vk_draw_end() and swap_buffers() act only on the
+  // frame that vk_draw_begin() opened, so that outside a frame they do nothing.
+  enum Frame_Stage { FRAME_IDLE, FRAME_RECORDING, FRAME_RECORDED };
+  Frame_Stage m_frame_stage;
+  // setup_debug_messenger() came before the instance: the set-up makes the
+  // messenger as soon as the instance exists.
+  bool m_debug_messenger_pending;
+  // init() has run: a second call changes nothing.
+  bool m_initialised = false;
 
   // ---- process-wide ----
   static VkInstance m_instance;

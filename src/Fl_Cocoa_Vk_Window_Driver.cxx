@@ -72,7 +72,7 @@ void Fl_Cocoa_Vk_Window_Driver::create_surface() {
   VkResult r = platform->create_surface(win->m_vk_instance, win, &win->m_surface);
   if (r != VK_SUCCESS) {
     win->m_surface = VK_NULL_HANDLE;
-    Fl::fatal("Failed to create macOS Vulkan surface");
+    Fl::fatal("Failed to create %s Vulkan surface", platform->name());
   }
 }
 

@@ -26,6 +26,9 @@ public:
 
   virtual ~Fl_Vk_Platform();
 
+  // The window system the surface is made for ("macOS", "X11"), for messages.
+  virtual const char* name() = 0;
+
   // Instance extensions a surface on this platform needs, in order (static strings).
   virtual std::vector<const char*> surface_extensions() = 0;
   // Opens the display connection if needed; does nothing when none can be opened.

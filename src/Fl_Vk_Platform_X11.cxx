@@ -19,6 +19,8 @@ namespace {
 
 class Fl_Vk_Platform_X11 : public Fl_Vk_Platform {
 public:
+  const char* name() override { return "X11"; }
+
   std::vector<const char*> surface_extensions() override { return {"VK_KHR_surface", "VK_KHR_xlib_surface"}; }
 
   // The toolkit ends the process when it cannot open the display: try first, so

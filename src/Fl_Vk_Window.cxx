@@ -47,7 +47,12 @@ Fl_Vk_Window::Fl_Vk_Window(int x, int y, int w, int h, const char* label) : Fl_W
   init();
 }
 
+// The body of every constructor. An owner calling it again on a live window
+// would forget every Vulkan object the window holds and count it twice: a second
+// call does nothing.
 void Fl_Vk_Window::init() {
+  if (m_initialised) return;
+  m_initialised = true;
   Fl_Group::end();
   box(FL_NO_BOX);
 
@@ -105,6 +110,8 @@ void Fl_Vk_Window::init() {
   m_depth = {};
   m_memory_properties = {};
   m_swapchain_postponed = false;
+  m_frame_stage = FRAME_IDLE;
+  m_debug_messenger_pending = false;
 
   if (!m_queue) m_queue = new Fl_Vk_Queue_Guard;
   m_queue_guard = m_queue;
@@ -244,7 +251,14 @@ Fl_Vk_Window_Driver* Fl_Vk_Window::create_driver() {
   return Fl_Vk_Window_Driver::newVkWindowDriver(this);
 }
 
-void Fl_Vk_Window::init_colorspace() { pVkWindowDriver->init_colorspace(); }
+// Without a driver there is no GPU to choose from yet, and a presenting window
+// chooses its queue family and format for its surface: without one (before the
+// set-up, after hide() or shutdown_vulkan()) the next set-up chooses.
+void Fl_Vk_Window::init_colorspace() {
+  if (!pVkWindowDriver) return;
+  if (!pVkWindowDriver->is_headless() && !m_surface) return;
+  pVkWindowDriver->init_colorspace();
+}
 
 void Fl_Vk_Window::reselect_surface_format() {
   // The choice asks the GPU and, to present, the surface. Before the set-up (or
@@ -305,7 +319,15 @@ int Fl_Vk_Window::log_level() const { return 0; }
 
 // ---- diagnostics -----------------------------------------------------------
 
+// Before the instance exists (a window not set up yet, or after the last window
+// took it with it) the request is kept: init_vulkan() makes the messenger as
+// soon as it has made the instance.
 void Fl_Vk_Window::setup_debug_messenger() {
+  if (!m_instance) {
+    m_debug_messenger_pending = true;
+    return;
+  }
+  m_debug_messenger_pending = false;
   if (!vkpaneCreateDebugUtilsMessengerEXT) throw std::runtime_error("Debug messenger creation function not loaded!");
   // A second call replaces the messenger instead of leaking the first one.
   if (m_debug_messenger && vkpaneDestroyDebugUtilsMessengerEXT) {
@@ -324,8 +346,10 @@ void Fl_Vk_Window::setup_debug_messenger() {
     throw std::runtime_error("Failed to create debug messenger!");
 }
 
+// Without an instance there is nothing to look the entry points up on: the next
+// init_vulkan() loads them right after making the instance.
 void Fl_Vk_Window::load_debug_functions() {
-  if (vkpaneCreateDebugUtilsMessengerEXT) return;
+  if (vkpaneCreateDebugUtilsMessengerEXT || !m_instance) return;
   struct Entry {
     const char* name;
     PFN_vkVoidFunction* slot;
@@ -345,6 +369,9 @@ void Fl_Vk_Window::load_debug_functions() {
   }
 }
 
+// The debug entry points outlive the instance: without a device, or an object,
+// there is nothing to name.
 void Fl_Vk_Window::set_object_name(VkObjectType type, uint64_t handle, const char* name) {
+  if (!m_vk_device || !handle) return;
   vk_set_object_name(m_vk_device, type, handle, name);
 }

@@ -82,6 +82,24 @@ bool Fl_Vk_Window_Driver::has_hdr_monitor() { return true; }
 
 // ---- instance --------------------------------------------------------------
 
+// The names of `wanted` that the loader does not offer as instance layers.
+static std::vector<const char*> missing_instance_layers(const std::vector<const char*>& wanted) {
+  uint32_t count = 0;
+  std::vector<VkLayerProperties> props;
+  if (vkEnumerateInstanceLayerProperties(&count, nullptr) == VK_SUCCESS && count > 0) {
+    props.resize(count);
+    if (vkEnumerateInstanceLayerProperties(&count, props.data()) < 0) count = 0;
+    props.resize(count);
+  }
+  std::vector<const char*> missing;
+  for (const char* name : wanted) {
+    bool found = false;
+    for (const VkLayerProperties& p : props) found = found || strcmp(p.layerName, name) == 0;
+    if (!found) missing.push_back(name);
+  }
+  return missing;
+}
+
 static std::vector<std::string> loader_instance_extensions() {
   uint32_t count = 0;
   std::vector<std::string> names;
@@ -126,7 +144,12 @@ void Fl_Vk_Window_Driver::init_instance() {
   VkResult r = vkCreateInstance(&info, nullptr, &Fl_Vk_Window::m_instance);
   if (r == VK_SUCCESS) return;
   Fl_Vk_Window::m_instance = VK_NULL_HANDLE;
-  if (r == VK_ERROR_INCOMPATIBLE_DRIVER) {
+  const std::vector<const char*> missing_layers =
+      r == VK_ERROR_LAYER_NOT_PRESENT ? missing_instance_layers(win->m_instance_layers) : std::vector<const char*>();
+  if (!missing_layers.empty()) {
+    Fl::fatal("Cannot find the Vulkan layer '%s'.\nMake sure your layers path is set appropriately\n",
+              missing_layers.front(), "vkCreateInstance Failure");
+  } else if (r == VK_ERROR_INCOMPATIBLE_DRIVER) {
     Fl::fatal("Cannot find a compatible Vulkan installable client driver (ICD).\n\n"
               "Please look at the Getting Started guide for additional information.\n",
               "vkCreateInstance Failure");

@@ -40,7 +40,9 @@ bool Fl_Vk_Window::vk_draw_begin() {
     return false;
   }
 
-  if (m_swapchain_needs_recreation) {
+  // Without the owner's render pass (destroy_common_resources() took it) there
+  // is nothing to draw with: a rebuild makes it again.
+  if (m_swapchain_needs_recreation || !m_renderPass) {
     // Without a size to draw at, everything stays as it is until one comes.
     if (!driver->waits_for_size()) {
       // Headless windows rebuild too: their off-screen image follows the size and format.
@@ -173,12 +175,27 @@ bool Fl_Vk_Window::vk_draw_begin() {
                          0, 0, nullptr, 0, nullptr, 1, &barrier);
     m_depth_layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
   }
+  m_frame_stage = FRAME_RECORDING;
   return true;
 }
 
 // ---- render pass -------------------------------------------------------------
 
+namespace {
+
+// The current frame's command buffer is recording: vk_draw_begin() opened the
+// frame and vk_draw_end() has not closed it.
+bool frame_recording(const Fl_Vk_Window* win) {
+  return win->m_frame_stage == Fl_Vk_Window::FRAME_RECORDING && win->pVkWindowDriver &&
+         win->pVkWindowDriver->buffers_ready() && win->m_current_frame < win->m_frames.size() &&
+         win->m_frames[win->m_current_frame].cmd && win->m_current_buffer < win->m_buffers.size();
+}
+
+}  // namespace
+
+// Outside a frame (or with a pass open already) there is nothing to begin it in.
 void Fl_Vk_Window::begin_render_pass(VkCommandBuffer cmd) {
+  if (!frame_recording(this) || m_in_render_pass || !m_renderPass) return;
   VkClearValue clear[2]{};
   clear[0].color = {{m_clear_color[0], m_clear_color[1], m_clear_color[2], m_clear_color[3]}};
   clear[1].depthStencil = {m_clear_depth, 0};
@@ -193,7 +210,9 @@ void Fl_Vk_Window::begin_render_pass(VkCommandBuffer cmd) {
   m_in_render_pass = true;
 }
 
-void Fl_Vk_Window::begin_render_pass() { begin_render_pass(m_frames[m_current_frame].cmd); }
+void Fl_Vk_Window::begin_render_pass() {
+  if (frame_recording(this)) begin_render_pass(m_frames[m_current_frame].cmd);
+}
 
 void Fl_Vk_Window::end_render_pass(VkCommandBuffer cmd) {
   if (!m_in_render_pass) return;
@@ -202,8 +221,7 @@ void Fl_Vk_Window::end_render_pass(VkCommandBuffer cmd) {
 }
 
 void Fl_Vk_Window::end_render_pass() {
-  if (pVkWindowDriver && pVkWindowDriver->buffers_ready() && m_current_frame < m_frames.size() &&
-      m_frames[m_current_frame].cmd)
+  if (frame_recording(this))
     end_render_pass(m_frames[m_current_frame].cmd);
   else
     fprintf(stderr, "Skipping vk_draw_end: Invalid state\n");
@@ -211,12 +229,13 @@ void Fl_Vk_Window::end_render_pass() {
 
 // ---- end -----------------------------------------------------------------------
 
+// Outside a frame nothing is recording: the invalid state.
 void Fl_Vk_Window::vk_draw_end() {
   end_render_pass();
-  if (pVkWindowDriver && pVkWindowDriver->buffers_ready() && m_current_frame < m_frames.size() &&
-      m_frames[m_current_frame].cmd) {
+  if (frame_recording(this)) {
     const VkResult r = vkEndCommandBuffer(m_frames[m_current_frame].cmd);
     if (r != VK_SUCCESS) fprintf(stderr, "vkEndCommandBuffer failed: %s\n", string_VkResult(r));
+    m_frame_stage = FRAME_RECORDED;
   } else {
     FL_VK_TRACE(this, "%s Skipping vk_draw_end: Invalid state\n", log_label());
   }
@@ -224,12 +243,16 @@ void Fl_Vk_Window::vk_draw_end() {
 
 // ---- submit and present ----------------------------------------------------------
 
+// Only a frame that vk_draw_end() closed is submitted: outside a frame the
+// command buffer holds nothing new and no image was acquired for it.
 void Fl_Vk_Window::swap_buffers() {
   Fl_Vk_Window_Driver* driver = pVkWindowDriver;
-  if (!driver || !driver->buffers_ready() || m_current_frame >= m_frames.size() || !m_frames[m_current_frame].cmd) {
+  if (m_frame_stage != FRAME_RECORDED || !driver || !driver->buffers_ready() || m_current_frame >= m_frames.size() ||
+      !m_frames[m_current_frame].cmd || m_current_buffer >= m_buffers.size()) {
     FL_VK_TRACE(this, "%s Skipping swap_buffers: Invalid state\n", log_label());
     return;
   }
+  m_frame_stage = FRAME_IDLE;
   FrameData& frame = m_frames[m_current_frame];
   Fl_Vk_SwapchainBuffer& buffer = m_buffers[m_current_buffer];
   const bool headless = driver->is_headless();
@@ -336,6 +359,9 @@ void Fl_Vk_Window::recreate_swapchain() {
   Fl_Vk_Window_Driver* driver = pVkWindowDriver;
   FL_VK_TRACE(this, "%s ------------------------------------------------\n", log_label());
   FL_VK_TRACE(this, "%s recreate_swapchain\n", log_label());
+  // Not set up (before the first frame, after hide() or shutdown_vulkan()): there
+  // is no swapchain to rebuild, and the set-up builds a new one anyway.
+  if (!driver || !m_vk_device || !driver->buffers_ready()) return;
 
   wait_device();
 
@@ -391,12 +417,15 @@ void Fl_Vk_Window::set_hdr_metadata() {
     m_hdr_metadata_changed = true;
 }
 
+// Before show() the driver is made here, as resize() does, so that it keeps the
+// interval for the set-up; without one the interval is the driver's first, 0.
 void Fl_Vk_Window::swap_interval(int n) {
   if (m_headless) return;
+  if (!pVkWindowDriver) pVkWindowDriver = create_driver();
   if (n != pVkWindowDriver->swap_interval()) {
     pVkWindowDriver->swap_interval(n);
     m_swapchain_needs_recreation = true;
   }
 }
 
-int Fl_Vk_Window::swap_interval() const { return pVkWindowDriver->swap_interval(); }
+int Fl_Vk_Window::swap_interval() const { return pVkWindowDriver ? pVkWindowDriver->swap_interval() : 0; }

@@ -24,8 +24,11 @@
 // Number of frames in flight: the window's wish, at least one.
 static uint32_t fl_vk_frames_in_flight(Fl_Vk_Window* win) { return std::max<uint32_t>(1u, win->get_max_frames_in_flight()); }
 
-// Frees each frame's command buffer, semaphore and fence (the entries stay).
+// Frees each frame's command buffer, semaphore and fence (the entries stay); no
+// frame is open afterwards.
 static void fl_vk_release_frame_objects(Fl_Vk_Window* win) {
+  win->m_frame_stage = Fl_Vk_Window::FRAME_IDLE;
+  win->m_in_render_pass = false;
   for (Fl_Vk_Window::FrameData& f : win->m_frames) {
     if (f.cmd) {
       vkFreeCommandBuffers(win->m_vk_device, win->m_cmd_pool, 1, &f.cmd);
@@ -149,6 +152,10 @@ void fail_setup(Fl_Vk_Window* win) {
 void Fl_Vk_Window::init_vulkan() {
   if (!pVkWindowDriver) pVkWindowDriver = create_driver();
   Fl_Vk_Window_Driver* driver = pVkWindowDriver;
+  // A presenting window needs its native window for the surface: before show()
+  // or after hide() there is nothing to build on, and the first flush() once it
+  // is shown sets up.
+  if (!driver->is_headless() && !shown()) return;
 
   if (!m_vk_instance) {
     driver->init_vk(-1);
@@ -159,6 +166,7 @@ void Fl_Vk_Window::init_vulkan() {
     }
     load_debug_functions();
   }
+  if (m_debug_messenger_pending) setup_debug_messenger();
 
   // Set up already: what lives on the surface (swapchain, images, framebuffers)
   // and what prepare() makes again go first, as in a rebuild.
@@ -236,6 +244,8 @@ void Fl_Vk_Window::shutdown_vulkan() {
 
   wait_device();
 
+  m_frame_stage = FRAME_IDLE;
+  m_in_render_pass = false;
   for (FrameData& f : m_frames) {
     if (f.cmd) {
       const VkResult r = vkResetCommandBuffer(f.cmd, 0);
@@ -293,7 +303,15 @@ void Fl_Vk_Window::shutdown_vulkan() {
   }
 }
 
+// Also called by the owner on a window that draws: what goes may still be in use
+// by a frame in flight, so those frames finish first. The next frame finds the
+// render pass gone and rebuilds, which makes the objects again.
 void Fl_Vk_Window::destroy_common_resources() {
+  if (m_vk_device) {
+    for (const FrameData& f : m_frames)
+      if (f.fence && vkGetFenceStatus(m_vk_device, f.fence) == VK_NOT_READY)
+        vkWaitForFences(m_vk_device, 1, &f.fence, VK_TRUE, UINT64_MAX);
+  }
   destroy();
   if (m_pipeline) {
     vkDestroyPipeline(m_vk_device, m_pipeline, nullptr);

@@ -61,6 +61,10 @@ TEST_P(FailedSetUp, IsReportedLeavesNothingAndIsRetried) {
                                 : "failing Vulkan initialization failed\n"),
             std::string::npos)
       << err;
+  if (c.fail == Fail::surface) {
+    // The fatal report names the window system the surface is made for.
+    EXPECT_EQ(reports(), std::vector<std::string>{"Failed to create X11 Vulkan surface"});
+  }
 
   // Nothing is left of the attempt but what the next one reuses.
   EXPECT_FALSE(win->pVkWindowDriver->buffers_ready());

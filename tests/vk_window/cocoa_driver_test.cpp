@@ -18,6 +18,7 @@ namespace {
 // Answers as a platform would and records what the driver asked for.
 class Fake_Platform : public Fl_Vk_Platform {
 public:
+  const char* name() override { return "macOS"; }
   bool native_window = false;
   double scale = 1.0;
   Bounds bounds;

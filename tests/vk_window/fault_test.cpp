@@ -226,7 +226,7 @@ protected:
   static void set_up(vkt::Window& win) {
     win.pVkWindowDriver = win.create_driver();
     win.pVkWindowDriver->init_vk(-1);
-    win.init_colorspace();
+    win.pVkWindowDriver->init_colorspace();  // the windowed cases have no surface
   }
 };
 
@@ -272,6 +272,23 @@ TEST_F(Faults, MissingMessengerEntryPointLeavesAllUnset) {
   g_missing_entry_point = nullptr;
   Fl_Vk_Window::load_debug_functions();
   EXPECT_NE(vkpaneCmdInsertDebugUtilsLabelEXT, nullptr);
+}
+
+// A layer the owner asks for that the loader lacks is named, not taken for a
+// missing driver.
+TEST_F(Faults, MissingInstanceLayerIsNamed) {
+  vkt::Window win(64, 64, "layers", true);
+  win.m_instance_layers.push_back("VK_LAYER_VKPANE_not_installed");
+  std::string fatal;
+  try {
+    set_up(win);
+  } catch (const vkt::Fatal& e) {
+    fatal = e.what();
+  }
+  EXPECT_EQ(fatal,
+            "Cannot find the Vulkan layer 'VK_LAYER_VKPANE_not_installed'.\n"
+            "Make sure your layers path is set appropriately\n");
+  EXPECT_EQ(Fl_Vk_Window::m_instance, VK_NULL_HANDLE);
 }
 
 TEST_F(Faults, FailedDeviceIsNeverPublished) {

@@ -218,7 +218,8 @@ TEST_F(InstanceDevice, WindowWithoutDeviceLeavesProcessWideObjects) {
 TEST_F(InstanceDevice, EveryWindowsMessengerGoesBeforeTheInstance) {
   auto a = std::make_unique<vkt::Window>(64, 64, "a", true);
   auto b = std::make_unique<vkt::Window>(64, 64, "b", true);
-  EXPECT_THROW(a->setup_debug_messenger(), std::runtime_error);
+  a->setup_debug_messenger();  // before the instance: kept for the set-up, nothing made
+  EXPECT_EQ(a->m_debug_messenger, VK_NULL_HANDLE);
   set_up(*a);
   Fl_Vk_Window::load_debug_functions();
   set_up(*b);
