@@ -8,6 +8,7 @@
 // any of them fail.
 
 #include "TestShaders.h"
+#include "ThreadsTogether.h"
 
 #include <FL/Fl_Vk_Utils.H>
 
@@ -19,7 +20,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -208,33 +208,14 @@ TEST(KeptCompiler, OutputMatchesAFreshCompiler) {
 }
 
 // Many threads, started together in a process that has not compiled yet (each
-// case runs in a process of its own), so they also race to set the compiler up. (A data race shows in the sanitizer
-// build as a wrong result or a crash; the count of threads is what makes one
-// likely, not time.)
+// case runs in a process of its own), so they also race to set the compiler up.
 TEST(KeptCompiler, ConcurrentCallsShareOneCompilerAndAgree) {
   std::vector<Outcome> expected;
   for (const Shader& s : kShaders) expected.push_back(compiled_by_fresh_compiler(s));
 
-  const int kThreads = 16;
-  const int kRounds = 2;
-  const size_t n = expected.size();
-  std::promise<void> go;
-  std::shared_future<void> started = go.get_future().share();
-  std::atomic<int> mismatches{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      started.wait();
-      // Each thread walks the table from its own place, so different stages overlap.
-      for (size_t k = 0; k < kRounds * n; ++k) {
-        const size_t i = (k + size_t(t)) % n;
-        if (!(compiled(kShaders[i]) == expected[i])) ++mismatches;
-      }
-    });
-  go.set_value();
-  for (std::thread& th : threads) th.join();
-
-  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(failures_on_threads_started_together(
+                16, 2, expected.size(), [&](size_t i) { return compiled(kShaders[i]) == expected[i]; }),
+            0);
   EXPECT_EQ(compilers_created.load(), 1);
   EXPECT_EQ(compilers_released.load(), 0);
   EXPECT_EQ(distinct_compilers_used(), 1u);

@@ -7,6 +7,7 @@
 // unit creates and validates with.
 
 #include "TestShaders.h"
+#include "ThreadsTogether.h"
 
 #include <FL/Fl_Vk_Utils.H>
 
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -96,60 +96,42 @@ bool fresh_verdict(const std::vector<uint32_t>& words) {
   return ok;
 }
 
-bool checked(const std::vector<uint32_t>& words) {
-  return vk_is_spirv(words.data(), words.size() * sizeof(uint32_t));
-}
+// The modules with a fresh validator's verdicts; the counts start from here.
+struct Table {
+  std::vector<std::vector<uint32_t>> modules = ::modules();
+  std::vector<bool> expected;
 
-void clear_counts() {
-  contexts_created = 0;
-  std::lock_guard<std::mutex> lock(used_mutex);
-  contexts_used.clear();
-  validations = 0;
-}
+  Table() {
+    for (const auto& m : modules) expected.push_back(fresh_verdict(m));
+    contexts_created = 0;
+    contexts_used.clear();
+    validations = 0;
+  }
+  bool agrees(size_t i) const {
+    return vk_is_spirv(modules[i].data(), modules[i].size() * sizeof(uint32_t)) == expected[i];
+  }
+};
 
 TEST(KeptValidator, OneContextServesAllTheCallsOfAThread) {
-  const std::vector<std::vector<uint32_t>> all = modules();
-  std::vector<bool> expected;
-  for (const auto& m : all) expected.push_back(fresh_verdict(m));
-  clear_counts();
-
+  const Table table;
   const int kRounds = 3;
   for (int round = 0; round < kRounds; ++round)
-    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(checked(all[i]), expected[i]) << i;
+    for (size_t i = 0; i < table.modules.size(); ++i) EXPECT_TRUE(table.agrees(i)) << i;
 
   EXPECT_EQ(contexts_created.load(), 1);
-  EXPECT_EQ(validations, kRounds * int(all.size()));
+  EXPECT_EQ(validations, kRounds * int(table.modules.size()));
   ASSERT_EQ(contexts_used.size(), 1u);
   EXPECT_EQ(contexts_used.begin()->second.size(), 1u);
 }
 
-// Many threads, started together, each walking the table from its own place.
-// (A data race shows in the sanitizer build as a wrong verdict or a crash.)
 TEST(KeptValidator, ConcurrentCallsAgreeWithAFreshValidator) {
-  const std::vector<std::vector<uint32_t>> all = modules();
-  std::vector<bool> expected;
-  for (const auto& m : all) expected.push_back(fresh_verdict(m));
-  clear_counts();
+  const Table table;
+  const int kThreads = 16, kRounds = 2;
+  const size_t n = table.modules.size();
+  EXPECT_EQ(failures_on_threads_started_together(kThreads, kRounds, n,
+                                                 [&](size_t i) { return table.agrees(i); }),
+            0);
 
-  const int kThreads = 16;
-  const int kRounds = 2;
-  const size_t n = all.size();
-  std::promise<void> go;
-  std::shared_future<void> started = go.get_future().share();
-  std::atomic<int> mismatches{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      started.wait();
-      for (size_t k = 0; k < kRounds * n; ++k) {
-        const size_t i = (k + size_t(t)) % n;
-        if (checked(all[i]) != expected[i]) ++mismatches;
-      }
-    });
-  go.set_value();
-  for (std::thread& th : threads) th.join();
-
-  EXPECT_EQ(mismatches.load(), 0);
   EXPECT_EQ(contexts_created.load(), kThreads);
   EXPECT_EQ(validations, kThreads * kRounds * int(n));
   EXPECT_EQ(contexts_used.size(), size_t(kThreads));
