@@ -274,7 +274,7 @@ TEST(CompileFailure, EachSilentFailureNamesItsCause) {
     {shaderc_compilation_status_validation_error, "valid"},
     {shaderc_compilation_status_transformation_error, "transformation"},
     {shaderc_compilation_status_configuration_error, "options"},
-    {shaderc_compilation_status(42), "42"},
+    {shaderc_compilation_status(9), "status 9"},
   };
   seen.clear();
   for (auto [st, cause] : statuses) {
