@@ -120,13 +120,13 @@ std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
 // The performance passes; the input unchanged when they fail.
 std::vector<uint32_t> optimize_spirv(const std::vector<uint32_t>& words);
 
-// A null handle, after a message on stderr, when the code is not SPIR-V or the
-// driver refuses it.
+// A null handle, after a message on stderr, when the code is not a valid module
+// (vk_is_spirv) or the driver refuses it.
 VkShaderModule create_shader_module(VkDevice device, const std::vector<uint32_t>& words);
 VkShaderModule create_shader_module(VkDevice device, const uint32_t* code, size_t size);
 
-// Whether code of size bytes can be SPIR-V at all: whole words, a full header,
-// the magic number first.
+// Whether code of size bytes is a SPIR-V module for Vulkan 1.2: whole words in
+// this machine's byte order that the SPIR-V validator accepts.
 bool vk_is_spirv(const uint32_t* code, size_t size);
 
 #endif // Fl_Vk_Utils_H

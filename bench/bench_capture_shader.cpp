@@ -1,8 +1,10 @@
 // Off-screen capture against a plain memcpy of the same bytes; in-process GLSL
 // compilation against a compiler this program keeps alive itself (the same
-// options and passes after it) and against running the external compiler on
-// the same shader. The repetitions of all cases are interleaved; the last
-// lines print the ratios of the best times.
+// options and passes after it, on a fresh optimiser or on one kept alive too)
+// and against running the external compiler on the same shader; shader-module
+// creation (validator, then driver) against the driver's call alone. The
+// repetitions of all cases are interleaved; the last lines print the ratios of
+// the best times.
 
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Vk_Utils.H>
@@ -46,6 +48,8 @@ public:
     m_clear_color[3] = 1.0f;
   }
   ~ClearWindow() override { shutdown_vulkan(); }
+
+  VkDevice device() const { return m_vk_device; }
 
   void prepare_render_pass() override {
     VkAttachmentDescription color = {};
@@ -169,7 +173,7 @@ void BM_CompileInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 
-// The baseline for the library's compile: the compiler library used as it is
+// The baselines for the library's compile: the compiler library used as it is
 // meant to be, one compiler kept by this program for its whole run (its own
 // copy of the library: the one inside vkpane is hidden), the same options,
 // then the same optimiser passes.
@@ -186,11 +190,12 @@ shaderc_compiler_t own_compiler() {
 }
 
 std::vector<uint32_t> compile_on_own_compiler(const std::string& source, shaderc_shader_kind kind,
-                                              const std::string& name) {
+                                              const std::string& name, bool optimize = true) {
   std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(
       shaderc_compile_options_initialize());
-  shaderc_compile_options_set_optimization_level(options.get(),
-                                                 shaderc_optimization_level_performance);
+  if (optimize)
+    shaderc_compile_options_set_optimization_level(options.get(),
+                                                   shaderc_optimization_level_performance);
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan,
                                          shaderc_env_version_vulkan_1_2);
   std::unique_ptr<shaderc_compilation_result, ResultDeleter> result(
@@ -200,19 +205,41 @@ std::vector<uint32_t> compile_on_own_compiler(const std::string& source, shaderc
     return {};
   std::vector<uint32_t> words(shaderc_result_get_length(result.get()) / sizeof(uint32_t));
   std::memcpy(words.data(), shaderc_result_get_bytes(result.get()), words.size() * sizeof(uint32_t));
+  return words;
+}
 
-  spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_2);
-  optimizer.RegisterPerformancePasses();
+std::vector<uint32_t> run_optimizer(const spvtools::Optimizer& optimizer,
+                                    const std::vector<uint32_t>& words) {
   std::vector<uint32_t> optimized;
-  if (!optimizer.Run(words.data(), words.size(), &optimized)) return {};
+  if (words.empty() || !optimizer.Run(words.data(), words.size(), &optimized)) return {};
   return optimized;
 }
 
-void BM_CompileKeptCompiler(benchmark::State& state) {
-  compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag");
+// The same passes on a fresh optimiser, as the library runs them.
+std::vector<uint32_t> optimize_on_fresh_optimizer(const std::vector<uint32_t>& words) {
+  spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_2);
+  optimizer.RegisterPerformancePasses();
+  return run_optimizer(optimizer, words);
+}
+
+// An optimiser kept for the whole run. Its passes run on the first module only:
+// later runs hand their input back, so this case is a floor, not the same work.
+const spvtools::Optimizer& own_optimizer() {
+  static const spvtools::Optimizer* optimizer = [] {
+    auto* o = new spvtools::Optimizer(SPV_ENV_VULKAN_1_2);
+    o->RegisterPerformancePasses();
+    return o;
+  }();
+  return *optimizer;
+}
+
+// Both baselines compile once untimed first, as the library's case does.
+template <class Optimize>
+void compile_kept(benchmark::State& state, Optimize optimize) {
+  optimize(compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag"));
   for (auto _ : state) {
     std::vector<uint32_t> words =
-        compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag");
+        optimize(compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag"));
     if (words.empty()) {
       state.SkipWithError("compilation failed");
       return;
@@ -220,7 +247,62 @@ void BM_CompileKeptCompiler(benchmark::State& state) {
     benchmark::DoNotOptimize(words.data());
   }
 }
+
+void BM_CompileKeptCompiler(benchmark::State& state) {
+  compile_kept(state, optimize_on_fresh_optimizer);
+}
 BENCHMARK(BM_CompileKeptCompiler)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+
+void BM_CompileKeptCompilerAndOptimizer(benchmark::State& state) {
+  compile_kept(state, [](const std::vector<uint32_t>& w) { return run_optimizer(own_optimizer(), w); });
+}
+BENCHMARK(BM_CompileKeptCompilerAndOptimizer)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+
+// Whether the kept optimiser still optimises: its output against the library's
+// on a module the compiler did not optimise.
+const char* kept_optimizer_still_optimises() {
+  run_optimizer(own_optimizer(), compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag"));
+  const std::vector<uint32_t> plain =
+      compile_on_own_compiler(kFragment, shaderc_fragment_shader, "view.frag", false);
+  return run_optimizer(own_optimizer(), plain) == optimize_spirv(plain) ? "yes" : "no";
+}
+
+// A typical module: the fragment shader above, compiled.
+const std::vector<uint32_t>& fragment_module() {
+  static const std::vector<uint32_t> words =
+      compile_glsl_to_spirv(kFragment, shaderc_fragment_shader, "view.frag", true);
+  return words;
+}
+
+void BM_ShaderModuleValidated(benchmark::State& state) {
+  ClearWindow* win = window();
+  for (auto _ : state) {
+    VkShaderModule module = create_shader_module(win->device(), fragment_module());
+    if (!module) {
+      state.SkipWithError("no module");
+      return;
+    }
+    vkDestroyShaderModule(win->device(), module, nullptr);
+  }
+}
+BENCHMARK(BM_ShaderModuleValidated)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(kRepetitions);
+
+void BM_ShaderModuleDriver(benchmark::State& state) {
+  ClearWindow* win = window();
+  VkShaderModuleCreateInfo info = {};
+  info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+  info.codeSize = fragment_module().size() * sizeof(uint32_t);
+  info.pCode = fragment_module().data();
+  for (auto _ : state) {
+    VkShaderModule module = VK_NULL_HANDLE;
+    if (vkCreateShaderModule(win->device(), &info, nullptr, &module) != VK_SUCCESS) {
+      state.SkipWithError("no module");
+      return;
+    }
+    vkDestroyShaderModule(win->device(), module, nullptr);
+  }
+}
+BENCHMARK(BM_ShaderModuleDriver)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(kRepetitions);
 
 struct ShaderFiles {
   std::string dir, source, output;
@@ -279,6 +361,15 @@ int main(int argc, char** argv) {
               "in-process/glslc: %s (goal < 1)\n",
               reporter.ratio("BM_CompileInProcess", "BM_CompileKeptCompiler").c_str(),
               reporter.ratio("BM_CompileInProcess", "BM_GlslcProgram").c_str());
+  std::printf("ratio in-process/kept-compiler-and-optimizer compile: %s (goal <= 1.1; "
+              "kept optimiser still optimises: %s)\n",
+              reporter.ratio("BM_CompileInProcess", "BM_CompileKeptCompilerAndOptimizer").c_str(),
+              kept_optimizer_still_optimises());
+  std::printf("ratio validated/driver shader module: %s (validator and driver %.0f us, "
+              "driver alone %.0f us)\n",
+              reporter.ratio("BM_ShaderModuleValidated", "BM_ShaderModuleDriver").c_str(),
+              reporter.best("BM_ShaderModuleValidated") * 1e6,
+              reporter.best("BM_ShaderModuleDriver") * 1e6);
   delete window();
   return 0;
 }

@@ -32,14 +32,43 @@ shaderc_compiler_t kept_compiler() {
   return compiler;
 }
 
+// Why a compile failed when the compiler's result carries no text of its own.
+std::string silent_failure_cause(shaderc_compilation_status status) {
+  switch (status) {
+  case shaderc_compilation_status_invalid_stage:
+    return "no shader stage given: pass one, or put #pragma shader_stage(<stage>) in the source";
+  case shaderc_compilation_status_compilation_error:
+    return "the compiler reported an error without a message";
+  case shaderc_compilation_status_internal_error: return "internal error of the compiler";
+  case shaderc_compilation_status_null_result_object: return "the compiler gave no result";
+  case shaderc_compilation_status_invalid_assembly: return "invalid SPIR-V assembly";
+  case shaderc_compilation_status_validation_error: return "the SPIR-V did not validate";
+  case shaderc_compilation_status_transformation_error:
+    return "a transformation of the SPIR-V failed";
+  case shaderc_compilation_status_configuration_error:
+    return "the compile options do not fit together";
+  default: return "the compiler failed with status " + std::to_string(int(status));
+  }
+}
+
+// A failure the compiler gave no text for: the message names the shader and the cause.
+std::runtime_error compilation_failure(const std::string& name, const std::string& cause) {
+  return std::runtime_error("Shader compilation failed: " + name + ": " + cause);
+}
+
 } // namespace
 
 std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
                                             shaderc_shader_kind kind,
                                             const std::string& name, bool optimize) {
+  const shaderc_compiler_t compiler = kept_compiler();
+  if (!compiler)
+    throw compilation_failure(name, "the shader compiler could not be created");
   // Options are cheap; fresh ones per call keep the calls independent.
   std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(
       shaderc_compile_options_initialize());
+  if (!options)
+    throw compilation_failure(name, "the compile options could not be created");
 
   if (optimize)
     shaderc_compile_options_set_optimization_level(options.get(),
@@ -47,17 +76,16 @@ std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan,
                                          shaderc_env_version_vulkan_1_2);
 
-  const shaderc_compiler_t compiler = kept_compiler();
-  std::unique_ptr<shaderc_compilation_result, ResultDeleter> result;
-  if (compiler)
-    result.reset(shaderc_compile_into_spv(compiler, source.data(), source.size(), kind,
-                                          name.c_str(), "main", options.get()));
-
-  if (!result ||
-      shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
-    const char* message = result ? shaderc_result_get_error_message(result.get()) : nullptr;
-    throw std::runtime_error(std::string("Shader compilation failed: ") +
-                             (message ? message : ""));
+  std::unique_ptr<shaderc_compilation_result, ResultDeleter> result(
+      shaderc_compile_into_spv(compiler, source.data(), source.size(), kind, name.c_str(), "main",
+                               options.get()));
+  const shaderc_compilation_status status =
+      result ? shaderc_result_get_compilation_status(result.get())
+             : shaderc_compilation_status_null_result_object;
+  if (status != shaderc_compilation_status_success) {
+    const char* text = result ? shaderc_result_get_error_message(result.get()) : nullptr;
+    if (text && *text) throw std::runtime_error(std::string("Shader compilation failed: ") + text);
+    throw compilation_failure(name, silent_failure_cause(status));
   }
 
   const size_t length = shaderc_result_get_length(result.get()) / sizeof(uint32_t);
@@ -68,8 +96,9 @@ std::vector<uint32_t> compile_glsl_to_spirv(const std::string& source,
 }
 
 std::vector<uint32_t> optimize_spirv(const std::vector<uint32_t>& words) {
-  // Building the optimiser is cheap, and one instance must not run on two
-  // threads at once: each call has its own.
+  // A fresh optimiser per call: its passes run once only, and a second run on the
+  // same instance returns its input unoptimised.  Creating one costs microseconds;
+  // the time goes into the passes themselves.
   spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_2);
   optimizer.RegisterPerformancePasses();
 

@@ -8,6 +8,8 @@
 #include "src/Fl_Vk_Limits.H"
 #include "src/Fl_Vk_Staging.H"
 
+#include <spirv-tools/libspirv.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -408,17 +410,35 @@ void uploadTextureData(VkDevice device, VkPhysicalDevice physicalDevice,
 namespace {
 
 const uint32_t kSpirvMagic = 0x07230203u;
-const size_t kSpirvHeaderWords = 5;
+
+// The validator's context, kept per thread: validating with it is read-only, but
+// nothing promises that one context may serve two threads at once.
+struct Kept_Spirv_Context {
+  const spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
+  Kept_Spirv_Context() = default;
+  ~Kept_Spirv_Context() { spvContextDestroy(context); }
+  Kept_Spirv_Context(const Kept_Spirv_Context&) = delete;
+  Kept_Spirv_Context& operator=(const Kept_Spirv_Context&) = delete;
+};
+
+spv_context thread_spirv_context() {
+  thread_local Kept_Spirv_Context kept;
+  return kept.context;
+}
 
 } // namespace
 
 bool vk_is_spirv(const uint32_t* code, size_t size) {
-  return code != nullptr && size % sizeof(uint32_t) == 0 &&
-         size >= kSpirvHeaderWords * sizeof(uint32_t) && code[0] == kSpirvMagic;
+  // The validator reads either byte order, the driver only this machine's.
+  if (code == nullptr || size % sizeof(uint32_t) != 0 || size == 0 || code[0] != kSpirvMagic)
+    return false;
+  const spv_context context = thread_spirv_context();
+  return context &&
+         spvValidateBinary(context, code, size / sizeof(uint32_t), nullptr) == SPV_SUCCESS;
 }
 
 VkShaderModule create_shader_module(VkDevice device, const uint32_t* code, size_t size) {
-  // Drivers need not check the code, and some crash on a bad header: refuse it here.
+  // Drivers need not check the code, and some crash on a bad module: refuse it here.
   VkResult result = VK_ERROR_INVALID_SHADER_NV;
   VkShaderModule module = VK_NULL_HANDLE;
   if (vk_is_spirv(code, size)) {

@@ -1,11 +1,14 @@
 // The compiler behind compile_glsl_to_spirv: one for the whole process, giving
-// what a fresh compiler with the same options gives, on any number of threads.
+// what a fresh compiler with the same options gives, on any number of threads;
+// and the message of every failed compile, which always names its cause.
 //
 // This executable carries the compiler unit and the compiler libraries itself;
 // the link wraps the library's compiler entry points (-Wl,--wrap) so the test
-// sees every compiler the unit creates, releases and compiles on.
+// sees every compiler the unit creates, releases and compiles on, and can make
+// any of them fail.
 
 #include "TestShaders.h"
+#include "ThreadsTogether.h"
 
 #include <FL/Fl_Vk_Utils.H>
 
@@ -17,7 +20,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -27,6 +29,10 @@
 
 extern "C" {
 shaderc_compiler_t __real_shaderc_compiler_initialize(void);
+shaderc_compile_options_t __real_shaderc_compile_options_initialize(void);
+shaderc_compilation_status __real_shaderc_result_get_compilation_status(
+    const shaderc_compilation_result_t result);
+const char* __real_shaderc_result_get_error_message(const shaderc_compilation_result_t result);
 void __real_shaderc_compiler_release(shaderc_compiler_t compiler);
 shaderc_compilation_result_t __real_shaderc_compile_into_spv(
     const shaderc_compiler_t compiler, const char* source_text, size_t source_text_size,
@@ -41,6 +47,15 @@ std::atomic<int> compilers_released{0};
 std::mutex compilers_used_mutex;
 std::set<const void*> compilers_used;
 
+// Faults the wrappers inject while set.
+struct Faults {
+  bool no_compiler = false;
+  bool no_options = false;
+  bool no_result = false;
+  bool silent = false;  // a failed result without text, of this status:
+  shaderc_compilation_status status = shaderc_compilation_status_success;
+} faults;
+
 size_t distinct_compilers_used() {
   std::lock_guard<std::mutex> lock(compilers_used_mutex);
   return compilers_used.size();
@@ -49,8 +64,23 @@ size_t distinct_compilers_used() {
 }  // namespace
 
 extern "C" shaderc_compiler_t __wrap_shaderc_compiler_initialize(void) {
+  if (faults.no_compiler) return nullptr;
   ++compilers_created;
   return __real_shaderc_compiler_initialize();
+}
+
+extern "C" shaderc_compile_options_t __wrap_shaderc_compile_options_initialize(void) {
+  return faults.no_options ? nullptr : __real_shaderc_compile_options_initialize();
+}
+
+extern "C" shaderc_compilation_status __wrap_shaderc_result_get_compilation_status(
+    const shaderc_compilation_result_t result) {
+  return faults.silent ? faults.status : __real_shaderc_result_get_compilation_status(result);
+}
+
+extern "C" const char* __wrap_shaderc_result_get_error_message(
+    const shaderc_compilation_result_t result) {
+  return faults.silent ? "" : __real_shaderc_result_get_error_message(result);
 }
 
 extern "C" void __wrap_shaderc_compiler_release(shaderc_compiler_t compiler) {
@@ -66,6 +96,7 @@ extern "C" shaderc_compilation_result_t __wrap_shaderc_compile_into_spv(
     std::lock_guard<std::mutex> lock(compilers_used_mutex);
     compilers_used.insert(compiler);
   }
+  if (faults.no_result) return nullptr;
   return __real_shaderc_compile_into_spv(compiler, source_text, source_text_size, shader_kind,
                                          input_file_name, entry_point_name, additional_options);
 }
@@ -177,36 +208,121 @@ TEST(KeptCompiler, OutputMatchesAFreshCompiler) {
 }
 
 // Many threads, started together in a process that has not compiled yet (each
-// case runs in a process of its own), so they also race to set the compiler up. (A data race shows in the sanitizer
-// build as a wrong result or a crash; the count of threads is what makes one
-// likely, not time.)
+// case runs in a process of its own), so they also race to set the compiler up.
 TEST(KeptCompiler, ConcurrentCallsShareOneCompilerAndAgree) {
   std::vector<Outcome> expected;
   for (const Shader& s : kShaders) expected.push_back(compiled_by_fresh_compiler(s));
 
-  const int kThreads = 16;
-  const int kRounds = 2;
-  const size_t n = expected.size();
-  std::promise<void> go;
-  std::shared_future<void> started = go.get_future().share();
-  std::atomic<int> mismatches{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      started.wait();
-      // Each thread walks the table from its own place, so different stages overlap.
-      for (size_t k = 0; k < kRounds * n; ++k) {
-        const size_t i = (k + size_t(t)) % n;
-        if (!(compiled(kShaders[i]) == expected[i])) ++mismatches;
-      }
-    });
-  go.set_value();
-  for (std::thread& th : threads) th.join();
-
-  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(failures_on_threads_started_together(
+                16, 2, expected.size(), [&](size_t i) { return compiled(kShaders[i]) == expected[i]; }),
+            0);
   EXPECT_EQ(compilers_created.load(), 1);
   EXPECT_EQ(compilers_released.load(), 0);
   EXPECT_EQ(distinct_compilers_used(), 1u);
+}
+
+// The message of a compile that failed, or "" when it did not throw.
+std::string failure_of(const char* source, shaderc_shader_kind kind, const char* name) {
+  try {
+    compile_glsl_to_spirv(source, kind, name, true);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+const std::string kPrefix = "Shader compilation failed: ";
+
+// Failures that come without a text of the compiler's own still say what went
+// wrong and for which shader, after the usual prefix; no two causes read alike.
+TEST(CompileFailure, EachSilentFailureNamesItsCause) {
+  struct Case {
+    const char* label;
+    shaderc_shader_kind kind;
+    void (*fault)();
+    const char* cause;  // a part of the message that names it
+  };
+  const Case cases[] = {
+    {"stage left to the source, which names none", shaderc_glsl_infer_from_source, [] {},
+     "#pragma shader_stage"},
+    {"no compile options", shaderc_vertex_shader, [] { faults.no_options = true; },
+     "compile options could not be created"},
+    {"no result", shaderc_vertex_shader, [] { faults.no_result = true; }, "no result"},
+  };
+  auto check = [](const std::string& what, const char* cause, std::set<std::string>& seen) {
+    EXPECT_EQ(what.rfind(kPrefix + "named.vert: ", 0), 0u) << what;
+    EXPECT_GT(what.size(), (kPrefix + "named.vert: ").size()) << what;
+    EXPECT_NE(what.find(cause), std::string::npos) << what;
+    EXPECT_TRUE(seen.insert(what).second) << "said twice: " << what;
+  };
+  std::set<std::string> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    faults = Faults();
+    c.fault();
+    const std::string what = failure_of(kVertex, c.kind, "named.vert");
+    faults = Faults();
+    check(what, c.cause, seen);
+  }
+  // Every failing status the compiler has, and one it may add, with an empty text.
+  const std::pair<shaderc_compilation_status, const char*> statuses[] = {
+    {shaderc_compilation_status_invalid_stage, "stage"},
+    {shaderc_compilation_status_compilation_error, "error"},
+    {shaderc_compilation_status_internal_error, "internal"},
+    {shaderc_compilation_status_null_result_object, "result"},
+    {shaderc_compilation_status_invalid_assembly, "assembly"},
+    {shaderc_compilation_status_validation_error, "valid"},
+    {shaderc_compilation_status_transformation_error, "transformation"},
+    {shaderc_compilation_status_configuration_error, "options"},
+    {shaderc_compilation_status(9), "status 9"},
+  };
+  seen.clear();
+  for (auto [st, cause] : statuses) {
+    SCOPED_TRACE(int(st));
+    faults = Faults();
+    faults.silent = true;
+    faults.status = st;
+    const std::string what = failure_of(kVertex, shaderc_vertex_shader, "named.vert");
+    faults = Faults();
+    check(what, cause, seen);
+  }
+}
+
+// A compiler that cannot be created: a process of its own, since the one
+// compiler is made at the first compile and kept.
+TEST(CompileFailure, NoCompilerNamesItsCause) {
+  if (compilers_created.load() > 0) GTEST_SKIP() << "a compiler exists already";
+  faults.no_compiler = true;
+  const std::string what = failure_of(kVertex, shaderc_vertex_shader, "named.vert");
+  faults = Faults();
+  EXPECT_EQ(what, kPrefix + "named.vert: the shader compiler could not be created");
+}
+
+// Why optimize_spirv builds an optimiser per call: one instance runs its passes
+// on the first module only and hands later ones back as they came.
+TEST(SpirvOptimizer, AnInstanceOptimisesOnlyItsFirstModule) {
+  const Shader plain = {"view.frag", kFragment, shaderc_fragment_shader, false};
+  shaderc_compiler_t compiler = __real_shaderc_compiler_initialize();
+  shaderc_compile_options_t options = shaderc_compile_options_initialize();
+  shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan,
+                                         shaderc_env_version_vulkan_1_2);
+  shaderc_compilation_result_t result = __real_shaderc_compile_into_spv(
+      compiler, plain.source, std::strlen(plain.source), plain.kind, plain.name, "main", options);
+  std::vector<uint32_t> words(shaderc_result_get_length(result) / sizeof(uint32_t));
+  std::memcpy(words.data(), shaderc_result_get_bytes(result), words.size() * sizeof(uint32_t));
+  shaderc_result_release(result);
+  shaderc_compile_options_release(options);
+  __real_shaderc_compiler_release(compiler);
+
+  spvtools::Optimizer reused(SPV_ENV_VULKAN_1_2);
+  reused.RegisterPerformancePasses();
+  std::vector<uint32_t> first, second;
+  ASSERT_TRUE(reused.Run(words.data(), words.size(), &first));
+  ASSERT_TRUE(reused.Run(words.data(), words.size(), &second));
+  EXPECT_NE(first, words);
+  EXPECT_EQ(second, words);
+  EXPECT_EQ(optimize_spirv(words), first);
+  EXPECT_EQ(optimize_spirv(words), first);
 }
 
 }  // namespace

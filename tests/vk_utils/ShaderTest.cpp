@@ -149,37 +149,101 @@ TEST_F(ShaderModuleTest, CompiledShadersMakeModules) {
   }
 }
 
-// Code that cannot be SPIR-V never reaches the driver.
-TEST_F(ShaderModuleTest, CodeThatIsNotSpirvGivesANullModule) {
+const std::string kRefused =
+    "Shader module creation failed: " + std::to_string(int(VK_ERROR_INVALID_SHADER_NV)) + "\n";
+
+uint32_t byte_swapped(uint32_t w) { return __builtin_bswap32(w); }
+
+// The word index of the first instruction with the given opcode, or 0.
+size_t first_instruction(const std::vector<uint32_t>& words, uint32_t opcode) {
+  for (size_t i = 5; i < words.size() && (words[i] >> 16) != 0; i += words[i] >> 16)
+    if ((words[i] & 0xFFFF) == opcode) return i;
+  return 0;
+}
+
+// Only a valid module reaches the driver: anything else gives a null handle and
+// the message, never a module the validation layer complains of.
+TEST_F(ShaderModuleTest, OnlyValidModulesReachTheDriver) {
   const std::vector<uint32_t> good =
       compile_glsl_to_spirv(kVertex, shaderc_vertex_shader, "v", true);
-  std::vector<uint32_t> bad_magic = good;
-  bad_magic[0] = 0x03022307u;  // byte-swapped
-  const uint32_t header_only[4] = {0x07230203u, 0x00010500u, 0, 10};
+  ASSERT_EQ(validation_errors(good), "");
+  const uint32_t kOpMemoryModel = 14, kOpEntryPoint = 15, kOpReturn = 253;
+  ASSERT_NE(first_instruction(good, kOpEntryPoint), 0u);
 
+  auto changed = [&](auto edit) {
+    std::vector<uint32_t> w = good;
+    edit(w);
+    return w;
+  };
   struct Case {
     const char* name;
-    const uint32_t* code;
-    size_t size;
+    std::vector<uint32_t> words;
+    size_t size;  // bytes passed; the whole vector when 0
+    bool valid;
   };
-  const Case cases[] = {
-    {"size not a multiple of 4", good.data(), good.size() * 4 - 1},
-    {"shorter than the header", header_only, sizeof header_only},
-    {"empty", good.data(), 0},
-    {"no code", nullptr, 64},
-    {"wrong magic number", bad_magic.data(), bad_magic.size() * 4},
+  const std::vector<Case> cases = {
+    {"valid module", good, 0, true},
+    {"empty", {}, 0, false},
+    {"size not a multiple of 4", good, good.size() * 4 - 1, false},
+    {"shorter than the header", {0x07230203u, 0x00010500u, 0, 10}, 0, false},
+    {"header only", {good.begin(), good.begin() + 5}, 0, false},
+    {"wrong magic number", changed([](auto& w) { w[0] = 0x07230204u; }), 0, false},
+    {"other byte order", changed([](auto& w) { for (uint32_t& x : w) x = byte_swapped(x); }),
+     0, false},
+    {"magic number byte-swapped alone",
+     changed([](auto& w) { w[0] = byte_swapped(w[0]); }), 0, false},
+    {"unknown SPIR-V version", changed([](auto& w) { w[1] = 0x00090000u; }), 0, false},
+    {"id bound too small", changed([](auto& w) { w[3] = 2; }), 0, false},
+    {"entry point names an undefined function",
+     changed([&](auto& w) { w[first_instruction(good, kOpEntryPoint) + 2] = good[3] + 5; }),
+     0, false},
+    {"instruction runs past the end",
+     changed([&](auto& w) { w[first_instruction(good, kOpMemoryModel)] |= 0xFFFFu << 16; }),
+     0, false},
+    {"unknown opcode", changed([&](auto& w) { w[first_instruction(good, kOpReturn)] = (1u << 16) | 0xFFF0u; }),
+     0, false},
+    {"no code at all", {}, 64, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const size_t size = c.size ? c.size : c.words.size() * 4;
+    const uint32_t* code = c.words.empty() && c.size ? nullptr : c.words.data();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(create_shader_module(device, c.code, c.size), VK_NULL_HANDLE);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Shader module creation failed: " + std::to_string(int(VK_ERROR_INVALID_SHADER_NV)) +
-                  "\n");
+    VkShaderModule module = create_shader_module(device, code, size);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(module != VK_NULL_HANDLE, c.valid);
+    EXPECT_EQ(printed, c.valid ? "" : kRefused);
+    EXPECT_EQ(vk_is_spirv(code, size), c.valid);
+    vkDestroyShaderModule(device, module, nullptr);
   }
   testing::internal::CaptureStderr();
   EXPECT_EQ(create_shader_module(device, std::vector<uint32_t>{}), VK_NULL_HANDLE);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), StartsWith("Shader module creation failed: -"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), kRefused);
+}
+
+// Any one word of a valid module changed, in a few ways each: the result is a null
+// handle, or a module that the validation layer finds nothing wrong with.
+TEST_F(ShaderModuleTest, CorruptedWordsGiveANullHandleOrAValidModule) {
+  const std::vector<uint32_t> good =
+      compile_glsl_to_spirv(kVertex, shaderc_vertex_shader, "v", true);
+  expect_messages = true;  // counted per case below
+  int refused = 0;
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (uint32_t edit : {0u, 1u, 2u}) {
+      std::vector<uint32_t> w = good;
+      w[i] = edit == 0 ? w[i] ^ 0x1u : edit == 1 ? w[i] ^ 0x10000u : byte_swapped(w[i]);
+      if (w[i] == good[i]) continue;
+      messages.clear();
+      testing::internal::CaptureStderr();
+      VkShaderModule module = create_shader_module(device, w);
+      testing::internal::GetCapturedStderr();
+      if (module == VK_NULL_HANDLE) ++refused;
+      EXPECT_TRUE(module == VK_NULL_HANDLE || messages.empty())
+          << "word " << i << " edit " << edit << ": " << (messages.empty() ? "" : messages[0]);
+      vkDestroyShaderModule(device, module, nullptr);
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ShaderModuleTest, DriverRefusalPrintsTheSignedResult) {
