@@ -33,12 +33,77 @@ void fl_vk_cancel_redraw(Fl_Vk_Window* win) { Fl::remove_timeout(redraw_now, win
 
 // ---- begin -------------------------------------------------------------------
 
+namespace {
+
+// Starts the current frame's commands on the image acquired for it: the frame
+// is then open, recording.
+bool begin_commands(Fl_Vk_Window& win) {
+  const Fl_Vk_SwapchainBuffer& buffer = win.m_buffers[win.m_current_buffer];
+  FL_VK_TRACE(&win, "%s Acquired image index %u for frame %u %ux%u\n", win.log_label(), win.m_current_buffer,
+              win.m_current_frame, buffer.width, buffer.height);
+
+  // The acquisition may have rebuilt the frames.
+  VkCommandBuffer cmd = win.m_frames[win.m_current_frame].cmd;
+  if (!cmd) {
+    fprintf(stderr, "No command buffer for frame %u\n", win.m_current_frame);
+    return false;
+  }
+  VkResult r = vkResetCommandBuffer(cmd, 0);
+  if (r != VK_SUCCESS) {
+    fprintf(stderr, "vkResetCommandBuffer failed: %s\n", string_VkResult(r));
+    return false;
+  }
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+  r = vkBeginCommandBuffer(cmd, &begin);
+  if (r != VK_SUCCESS) {
+    fprintf(stderr, "vkBeginCommandBuffer failed: %s\n", string_VkResult(r));
+    return false;
+  }
+
+  char name[256];
+  snprintf(name, sizeof(name), "%s Main Command Buffer", win.label() ? win.label() : "(unknown)");
+  vk_set_object_name(win.m_vk_device, VK_OBJECT_TYPE_COMMAND_BUFFER, reinterpret_cast<uint64_t>(cmd), name);
+
+  if (fl_vk_mode_wants_depth(win.m_mode)) {
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = 0;
+    barrier.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    barrier.oldLayout = win.m_depth_layout;
+    barrier.newLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = win.m_depth.image;
+    // Every aspect the depth format holds: the same as the mode asks for unless a
+    // substitute format (depth and stencil together) had to be taken.
+    barrier.subresourceRange = {fl_vk_depth_aspect(win.m_depth.format), 0, 1, 0, 1};
+    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
+                         0, 0, nullptr, 0, nullptr, 1, &barrier);
+    win.m_depth_layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+  }
+  win.m_frame_stage = Fl_Vk_Window::FRAME_RECORDING;
+  return true;
+}
+
+}  // namespace
+
 bool Fl_Vk_Window::vk_draw_begin() {
   Fl_Vk_Window_Driver* driver = pVkWindowDriver;
   if (!driver || !driver->buffers_ready()) {
     FL_VK_TRACE(this, "%s Skipping vk_draw_begin: No buffers\n", log_label());
     return false;
   }
+
+  // A frame is open: its image is acquired already, and acquiring again would
+  // reuse the semaphore it is waiting on. One still recording (a flush() from
+  // inside draw(), say) goes on as it is; one closed but never submitted is
+  // recorded again on its image.
+  if (m_frame_stage == FRAME_RECORDING) {
+    FL_VK_TRACE(this, "%s Skipping vk_draw_begin: Frame already begun\n", log_label());
+    return false;
+  }
+  if (m_frame_stage == FRAME_RECORDED) return begin_commands(*this);
 
   // Without the owner's render pass (destroy_common_resources() took it) there
   // is nothing to draw with: a rebuild makes it again.
@@ -131,52 +196,7 @@ bool Fl_Vk_Window::vk_draw_begin() {
     }
   }
 
-  const Fl_Vk_SwapchainBuffer& buffer = m_buffers[m_current_buffer];
-  FL_VK_TRACE(this, "%s Acquired image index %u for frame %u %ux%u\n", log_label(), m_current_buffer,
-              m_current_frame, buffer.width, buffer.height);
-
-  // m_frames may have been rebuilt above.
-  VkCommandBuffer cmd = m_frames[m_current_frame].cmd;
-  if (!cmd) {
-    fprintf(stderr, "No command buffer for frame %u\n", m_current_frame);
-    return false;
-  }
-  VkResult r = vkResetCommandBuffer(cmd, 0);
-  if (r != VK_SUCCESS) {
-    fprintf(stderr, "vkResetCommandBuffer failed: %s\n", string_VkResult(r));
-    return false;
-  }
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  r = vkBeginCommandBuffer(cmd, &begin);
-  if (r != VK_SUCCESS) {
-    fprintf(stderr, "vkBeginCommandBuffer failed: %s\n", string_VkResult(r));
-    return false;
-  }
-
-  char name[256];
-  snprintf(name, sizeof(name), "%s Main Command Buffer", label() ? label() : "(unknown)");
-  vk_set_object_name(m_vk_device, VK_OBJECT_TYPE_COMMAND_BUFFER, reinterpret_cast<uint64_t>(cmd), name);
-
-  if (fl_vk_mode_wants_depth(m_mode)) {
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = 0;
-    barrier.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    barrier.oldLayout = m_depth_layout;
-    barrier.newLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = m_depth.image;
-    // Every aspect the depth format holds: the same as the mode asks for unless a
-    // substitute format (depth and stencil together) had to be taken.
-    barrier.subresourceRange = {fl_vk_depth_aspect(m_depth.format), 0, 1, 0, 1};
-    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
-                         0, 0, nullptr, 0, nullptr, 1, &barrier);
-    m_depth_layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-  }
-  m_frame_stage = FRAME_RECORDING;
-  return true;
+  return begin_commands(*this);
 }
 
 // ---- render pass -------------------------------------------------------------

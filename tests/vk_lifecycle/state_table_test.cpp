@@ -1,6 +1,7 @@
 // Every operation an owner can call on a window, in every state of its life:
 // constructed, shown, drawn, hidden, shut down, headless before and after its
-// first frame, and after the last window took the process-wide objects with it.
+// first frame, after the last window took the process-wide objects with it, and
+// inside a frame the owner drives by hand.
 // Each cell runs in its own process (ctest runs each case alone) under the
 // validation layer: the operation must work or do nothing, and keep what it was
 // asked for until it can. A crash, a validation message, an exception or a hang
@@ -38,6 +39,8 @@ struct State {
   // Another window set up and went before this one was made: no instance any
   // more, but the debug entry points stay loaded.
   bool after_last_window = false;
+  // What the owner does after the operation to leave the state (null: nothing).
+  std::function<void(Table_Window&)> leave = nullptr;
 };
 
 void draw_first(Table_Window& win) {
@@ -48,6 +51,21 @@ void draw_first(Table_Window& win) {
   }
   win.show();
   EXPECT_TRUE(pump_until([&] { return win.frames_drawn > 0; })) << "never drew";
+}
+
+void open_frame(Table_Window& win) {
+  draw_first(win);
+  EXPECT_TRUE(win.vk_draw_begin()) << "opened no frame";
+}
+
+void record_frame(Table_Window& win) {
+  open_frame(win);
+  win.vk_draw_end();
+}
+
+void close_frame(Table_Window& win) {
+  win.vk_draw_end();
+  win.swap_buffers();
 }
 
 const State kStates[] = {
@@ -62,6 +80,12 @@ const State kStates[] = {
     {"headless_hidden", true, [](Table_Window& w) { draw_first(w); w.hide(); }},
     {"headless_shut_down", true, [](Table_Window& w) { draw_first(w); w.shutdown_vulkan(); }},
     {"after_last_window", false, [](Table_Window&) {}, true},
+    // Inside a frame the owner opened by hand; the owner then closes it.
+    {"frame_open", false, open_frame, false, close_frame},
+    {"headless_frame_open", true, open_frame, false, close_frame},
+    // A frame recorded by hand and not yet submitted; the owner then submits it.
+    {"frame_recorded", false, record_frame, false, close_frame},
+    {"headless_frame_recorded", true, record_frame, false, close_frame},
 };
 const State& kConstructed = kStates[0];
 const State& kHeadlessConstructed = kStates[5];
@@ -250,6 +274,7 @@ TEST_P(StateTable, WorksOrWaitsAndTheWindowDrawsAgain) {
   } else {
     c.op->run(*win);
   }
+  if (c.state->leave) c.state->leave(*win);
   draws_again(*win);
   if (c.op->kept) c.op->kept(*win);
   win.reset();
