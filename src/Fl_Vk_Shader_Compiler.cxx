@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -26,9 +27,14 @@ struct ResultDeleter {
 // compile: one compiler is kept for the life of the process.  Compiling on it
 // from several threads at once is safe (it is only read).  It is never
 // released: at exit that could run after the library's own statics are gone.
-// The static keeps it reachable, so leak checkers do not count it.
+// The static keeps it reachable, so leak checkers do not count it.  One that
+// could not be created is tried again at the next compile, so that a passing
+// shortage does not fail every later one.
 shaderc_compiler_t kept_compiler() {
-  static const shaderc_compiler_t compiler = shaderc_compiler_initialize();
+  static std::mutex creating;
+  static shaderc_compiler_t compiler = nullptr;
+  std::lock_guard<std::mutex> lock(creating);
+  if (!compiler) compiler = shaderc_compiler_initialize();
   return compiler;
 }
 

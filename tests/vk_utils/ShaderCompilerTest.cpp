@@ -289,13 +289,16 @@ TEST(CompileFailure, EachSilentFailureNamesItsCause) {
 }
 
 // A compiler that cannot be created: a process of its own, since the one
-// compiler is made at the first compile and kept.
+// compiler is made at the first compile that can make it, and kept.
 TEST(CompileFailure, NoCompilerNamesItsCause) {
   if (compilers_created.load() > 0) GTEST_SKIP() << "a compiler exists already";
   faults.no_compiler = true;
   const std::string what = failure_of(kVertex, shaderc_vertex_shader, "named.vert");
   faults = Faults();
   EXPECT_EQ(what, kPrefix + "named.vert: the shader compiler could not be created");
+  // The failure is not kept: the next compile makes its compiler and succeeds.
+  EXPECT_FALSE(compile_glsl_to_spirv(kVertex, shaderc_vertex_shader, "named.vert", false).empty());
+  EXPECT_EQ(compilers_created.load(), 1);
 }
 
 // Why optimize_spirv builds an optimiser per call: one instance runs its passes
