@@ -6,6 +6,7 @@
 
 #include "Growth.h"
 #include "examples/vk_demo_window.H"
+#include "tests/support/display_required.H"
 #include "tests/support/window_steps.H"
 
 #include <FL/Fl.H>
@@ -46,9 +47,10 @@ using soak::kWindowPlan;
 using soak::Plan;
 
 // The resident size moves in steps of whole arenas and pages (measured: up to
-// 2 MB, once); a swapchain kept per cycle adds about 100 kB per cycle.
+// 15 MB, once, ten copies side by side); a swapchain kept per cycle adds
+// about 100 kB per cycle.
 constexpr double kResidentKbPerCycle = 16;
-constexpr long kResidentOneStepKb = 4096;
+constexpr long kResidentOneStepKb = 16 * 1024;
 
 struct Memory {
   long resident_kb = 0;  // from /proc/self/statm
@@ -220,7 +222,7 @@ int destroy_last(std::unique_ptr<Window>& win) {
 
 TEST_F(Soak, WindowShownResizedDrawnHiddenAndDestroyed) {
   const char* display = getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display: set DISPLAY (the test scripts run Xvfb)";
+  if (!display || !*display) return vkt::no_display("no X display: set DISPLAY (the test scripts run Xvfb)");
 
   // Alone, each window is the last one and ends Vulkan for the process.
   for (int cycle = 0; cycle < 5; ++cycle) {
