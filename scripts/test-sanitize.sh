@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UBSan into build-asan and runs the
 # whole test suite, Vulkan tests on llvmpipe included, under a private Xvfb.
-# Any sanitizer report ends its test with a failure.
+# Any sanitizer report ends its test with a failure. The results go to
+# build-asan/junit.xml as well (skips and their reasons).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/deps.sh"
@@ -32,6 +33,7 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export LD_PRELOAD="$(g++ -print-file-name=libasan.so) /usr/lib/x86_64-linux-gnu/libvulkan_lvp.so $keep_loaded"
 
 status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300 \
+  --output-junit "$(cd "$BUILD_DIR" && pwd)/junit.xml" --test-output-size-passed 1048576 || status=$?
 echo "test-sanitize: $(( $(date +%s) - started )) s"
 exit $status

@@ -6,6 +6,7 @@
 
 #include "Growth.h"
 #include "examples/vk_demo_window.H"
+#include "tests/support/display_required.H"
 #include "tests/support/window_steps.H"
 
 #include <FL/Fl.H>
@@ -40,25 +41,16 @@ extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_
 
 namespace {
 
-// Cycles of each test: a warm-up, while caches of the toolkit, the X library,
-// the driver and the validation layer fill, then the cycles measured, in
-// windows of kWindow (see Growth.h). Measured with nothing leaking, ten copies
-// side by side: the heap's floor rises by up to 450 kB in irregular steps and
-// by about 100 bytes per cycle over the first few hundred cycles, then by 10
-// to 50 bytes per cycle.
-struct Plan {
-  int warm_up;
-  int measured;
-};
-constexpr Plan kWindowPlan = {250, 250};
-constexpr Plan kHeadlessPlan = {400, 400};
-constexpr int kWindow = 10;
-// Allowed steady growth per cycle: one kilobyte kept per cycle breaks it; a
-// leaked image or buffer is far larger.
-constexpr double kHeapBytesPerCycle = 512;
+using soak::kHeadlessPlan;
+using soak::kWindow;
+using soak::kWindowPlan;
+using soak::Plan;
+
 // The resident size moves in steps of whole arenas and pages (measured: up to
-// 2 MB, once); a swapchain kept per cycle adds about 100 kB per cycle.
+// 15 MB, once, ten copies side by side); a swapchain kept per cycle adds
+// about 100 kB per cycle.
 constexpr double kResidentKbPerCycle = 16;
+constexpr long kResidentOneStepKb = 16 * 1024;
 
 struct Memory {
   long resident_kb = 0;  // from /proc/self/statm
@@ -159,26 +151,29 @@ public:
 
   void expect_flat() const {
     ASSERT_EQ(heap_.size(), size_t(plan_.measured));
-    const double heap = soak::steady_growth_per_cycle(heap_, kWindow);
-    const double resident = soak::steady_growth_per_cycle(resident_, kWindow);
-    printf("memory over %d cycles: heap %+.0f bytes per cycle, floors %s\n", plan_.measured, heap,
-           floors(heap_).c_str());
-    printf("  resident %+.1f kB per cycle, floors %s\n", resident, floors(resident_).c_str());
-    EXPECT_LE(heap, kHeapBytesPerCycle) << "the heap grows";
+    const soak::Growth heap = soak::steady_growth(heap_, kWindow, soak::kHeapOneStepBytes);
+    const soak::Growth resident = soak::steady_growth(resident_, kWindow, kResidentOneStepKb);
+    printf("memory over %d cycles: heap %+.0f bytes per cycle (floor %+ld, largest step %ld), floors %s\n",
+           plan_.measured, heap.per_cycle, heap.rise, heap.largest_step, floors(heap_).c_str());
+    printf("  resident %+.1f kB per cycle (floor %+ld, largest step %ld), floors %s\n", resident.per_cycle,
+           resident.rise, resident.largest_step, floors(resident_).c_str());
+    EXPECT_LE(heap.per_cycle, soak::kHeapBytesPerCycle) << "the heap grows";
 #if defined(SOAK_ASAN)
     // Where the live heap was allocated, to find what grows.
-    if (heap > kHeapBytesPerCycle) __sanitizer_print_memory_profile(90, 40);
+    if (heap.per_cycle > soak::kHeapBytesPerCycle) __sanitizer_print_memory_profile(90, 40);
 #else
     // Under AddressSanitizer freed blocks sit in quarantine and the resident
     // size says little.
-    EXPECT_LE(resident, kResidentKbPerCycle) << "the resident size grows";
+    EXPECT_LE(resident.per_cycle, kResidentKbPerCycle) << "the resident size grows";
 #endif
   }
 
 private:
+  // The floor at every window's start, to see where it rose.
   static std::string floors(const std::vector<long>& samples) {
+    const std::vector<long> floor = soak::low_envelope(samples, kWindow);
     std::string text;
-    for (long floor : soak::window_floors(samples, kWindow)) text += std::to_string(floor) + " ";
+    for (size_t at = 0; at < floor.size(); at += kWindow) text += std::to_string(floor[at]) + " ";
     return text;
   }
 
@@ -227,7 +222,7 @@ int destroy_last(std::unique_ptr<Window>& win) {
 
 TEST_F(Soak, WindowShownResizedDrawnHiddenAndDestroyed) {
   const char* display = getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display: set DISPLAY (the test scripts run Xvfb)";
+  if (!display || !*display) return vkt::no_display("no X display: set DISPLAY (the test scripts run Xvfb)");
 
   // Alone, each window is the last one and ends Vulkan for the process.
   for (int cycle = 0; cycle < 5; ++cycle) {

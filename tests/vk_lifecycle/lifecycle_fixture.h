@@ -7,6 +7,7 @@
 
 #include "examples/vk_demo_window.H"
 #include "lifecycle_vk.h"
+#include "tests/support/display_required.H"
 #include "tests/support/window_steps.H"
 #include "tests/support/vk_process_state.H"
 #include "x_readback.h"
@@ -64,7 +65,7 @@ using vkt::pump_until;
 class Lifecycle : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: neither Xvfb nor DISPLAY";
+    if (!x_display_available()) return vkt::no_display("no X display: neither Xvfb nor DISPLAY");
     lc::reset();
     vkt::reset_debug_entry_points();
     reports().clear();

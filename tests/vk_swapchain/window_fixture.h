@@ -5,6 +5,7 @@
 
 #include "examples/vk_demo_window.H"
 #include "vk_interpose.h"
+#include "tests/support/display_required.H"
 #include "tests/support/window_steps.H"
 #include "x_readback.h"
 
@@ -33,7 +34,7 @@ using vkt::pump_until;
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: neither Xvfb nor DISPLAY";
+    if (!x_display_available()) return vkt::no_display("no X display: neither Xvfb nor DISPLAY");
     interpose::reset();
     Fl::fatal = fatal_throws;
   }

@@ -4,6 +4,7 @@
 // points hide the GPU or its swapchain extension from vkpane.
 
 #include "examples/vk_demo_window.H"
+#include "tests/support/display_required.H"
 #include "tests/support/window_steps.H"
 #include "x_readback.h"
 
@@ -97,7 +98,7 @@ const char* const kNoSwapchain =
 class SetUpStops : public testing::Test {
 protected:
   void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: neither Xvfb nor DISPLAY";
+    if (!x_display_available()) return vkt::no_display("no X display: neither Xvfb nor DISPLAY");
     g_fatal.clear();
     Fl::fatal = recording_fatal;
   }
