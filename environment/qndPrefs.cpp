@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,38 +46,140 @@ namespace qnd
             const std::size_t kNameBuffer = 128;
             const std::size_t kSkippedLines = 3;
 
+            // How far a value is into a backslash escape at its end: "\ooo"
+            // takes three more bytes, any other escape one.
+            enum Escape : unsigned char
+            {
+                Whole,
+                AfterBackslash,
+                TwoToCome,
+                OneToCome,
+            };
+
+            Escape escapeAfter(Escape state, std::string_view text)
+            {
+                for (const char c : text)
+                {
+                    switch (state)
+                    {
+                    case Whole:
+                        state = c == '\\' ? AfterBackslash : Whole;
+                        break;
+                    case AfterBackslash:
+                        state = std::isdigit(static_cast<unsigned char>(c)) ? TwoToCome : Whole;
+                        break;
+                    case TwoToCome:
+                        state = OneToCome;
+                        break;
+                    case OneToCome:
+                        state = Whole;
+                        break;
+                    }
+                }
+                return state;
+            }
+
             struct Entry
             {
+                std::string_view name;
                 bool hasValue = false;
-                std::string value;
+                Escape escape = Whole;
             };
 
-            struct Group
+            // A group's entries in the order the reader keeps them, found
+            // by name through a table of their hashes (one probe into one
+            // array: the reader's own lookup is what makes it slow). Names
+            // are views of the file's text.
+            class Group
             {
-                std::vector<Entry> entries;
-                std::unordered_map<std::string, std::size_t> index;
-            };
+            public:
+                static const std::size_t npos = std::string_view::npos;
 
-            bool hasWholeEscapes(const std::string& value)
-            {
-                for (std::size_t i = 0; i < value.size(); ++i)
+                // The place of the entry of that name, or npos.
+                std::size_t find(std::string_view name) const
                 {
-                    if (value[i] != '\\')
+                    if (_slots.empty())
                     {
-                        continue;
+                        return npos;
                     }
-                    // "\ooo" takes three more bytes, any other escape one.
-                    const bool octal = i + 1 < value.size() &&
-                        std::isdigit(static_cast<unsigned char>(value[i + 1]));
-                    const std::size_t length = octal ? 3 : 1;
-                    if (i + length >= value.size())
+                    const std::uint32_t hash = hashOf(name);
+                    const std::size_t mask = _slots.size() - 1;
+                    for (std::size_t i = hash & mask; _slots[i].place != kEmpty; i = (i + 1) & mask)
                     {
-                        return false;
+                        if (_slots[i].hash == hash && _entries[_slots[i].place].name == name)
+                        {
+                            return _slots[i].place;
+                        }
                     }
-                    i += length;
+                    return npos;
                 }
-                return true;
-            }
+
+                // Adds an entry without a value (the name is not there yet);
+                // returns its place.
+                std::size_t add(std::string_view name)
+                {
+                    if (2 * (_entries.size() + 1) > _slots.size())
+                    {
+                        grow();
+                    }
+                    const std::size_t place = _entries.size();
+                    _entries.push_back(Entry{ name });
+                    insert(Slot{ hashOf(name), static_cast<std::uint32_t>(place) });
+                    return place;
+                }
+
+                Entry& operator[](std::size_t place)
+                {
+                    return _entries[place];
+                }
+
+                const std::vector<Entry>& entries() const
+                {
+                    return _entries;
+                }
+
+            private:
+                // Half of a name's hash and its place (kEmpty for none), small
+                // so that the table stays in the cache.
+                struct Slot
+                {
+                    std::uint32_t hash = 0;
+                    std::uint32_t place = kEmpty;
+                };
+                static const std::uint32_t kEmpty = 0xffffffff;
+
+                static std::uint32_t hashOf(std::string_view name)
+                {
+                    return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+                }
+
+                void insert(const Slot& slot)
+                {
+                    const std::size_t mask = _slots.size() - 1;
+                    std::size_t i = slot.hash & mask;
+                    while (_slots[i].place != kEmpty)
+                    {
+                        i = (i + 1) & mask;
+                    }
+                    _slots[i] = slot;
+                }
+
+                void grow()
+                {
+                    std::vector<Slot> old(std::max<std::size_t>(16, 2 * _slots.size()));
+                    old.swap(_slots);
+                    for (const Slot& slot : old)
+                    {
+                        if (slot.place != kEmpty)
+                        {
+                            insert(slot);
+                        }
+                    }
+                }
+
+                std::vector<Entry> _entries;
+                std::vector<Slot> _slots;
+            };
 
             // The value as the toolkit gives it: "\\", "\n", "\r" and "\ooo"
             // (any three bytes after the backslash, the first a digit, taken
@@ -118,45 +222,79 @@ namespace qnd
                 return text;
             }
 
-            // The toolkit's reader, line by line, as a model.
+            // The length of text up to its line end (a CR, an LF or a NUL),
+            // or up to a "]" too when asked.
+            std::size_t spanUntil(std::string_view text, bool bracket)
+            {
+                for (std::size_t i = 0; i < text.size(); ++i)
+                {
+                    const char c = text[i];
+                    if (c == '\0' || c == '\n' || c == '\r' || (bracket && c == ']'))
+                    {
+                        return i;
+                    }
+                }
+                return text.size();
+            }
+
+            // The toolkit's reader, piece by piece, as a model; it keeps the
+            // value of one entry.
             class Reader
             {
             public:
-                // Takes one piece of the file (its text up to a NUL byte);
-                // false when the toolkit's reader would not survive it.
-                bool read(const char* piece)
+                Reader(std::string_view wantedGroup, std::string_view wantedKey) :
+                    _wanted(&_groups[wantedGroup]),
+                    _wantedKey(wantedKey)
+                {}
+
+                // Takes one piece of the file; false when the toolkit's
+                // reader would not survive it.
+                bool read(std::string_view piece)
                 {
                     switch (piece[0])
                     {
                     case '[':
-                    {
-                        const std::string name(piece + 1, std::strcspn(piece + 1, "]\n\r"));
-                        return openGroup(name);
-                    }
+                        return openGroup(piece.substr(1, spanUntil(piece.substr(1), true)));
                     case '+':
                     {
-                        const std::size_t length = std::strcspn(piece + 1, "\n\r");
-                        return length == 0 || append(std::string(piece + 1, length));
+                        const std::string_view text = piece.substr(1, spanUntil(piece.substr(1), false));
+                        return text.empty() || append(text);
                     }
                     default:
                     {
-                        const std::size_t length = std::strcspn(piece, "\n\r");
-                        return length == 0 || set(std::string(piece, length));
+                        const std::string_view line = piece.substr(0, spanUntil(piece, false));
+                        return line.empty() || set(line);
                     }
                     }
                 }
 
-                // The groups read, by path ("." the root, "./ui" its group "ui").
-                const std::unordered_map<std::string, Group>& groups() const
+                // Whether every value holds whole escapes only.
+                bool valuesAreWhole() const
                 {
-                    return _groups;
+                    for (const auto& g : _groups)
+                    {
+                        for (const Entry& entry : g.second.entries())
+                        {
+                            if (entry.hasValue && entry.escape != Whole)
+                            {
+                                return false;
+                            }
+                        }
+                    }
+                    return true;
+                }
+
+                // The wanted entry's value as read, undecoded.
+                const std::string& wantedValue() const
+                {
+                    return _wantedValue;
                 }
 
             private:
-                bool openGroup(const std::string& name)
+                bool openGroup(std::string_view name)
                 {
                     _group = nullptr;
-                    if (name == "." || name.compare(0, 2, "./") == 0)
+                    if (name == "." || name.substr(0, 2) == "./")
                     {
                         if (name.size() >= kNameBuffer)
                         {
@@ -167,7 +305,7 @@ namespace qnd
                     return true;
                 }
 
-                bool append(const std::string& text)
+                bool append(std::string_view text)
                 {
                     if (!_group)
                     {
@@ -175,20 +313,24 @@ namespace qnd
                     }
                     // Before any entry is set every group is empty: the
                     // stale index then points past the end of this one too.
-                    if (!_lastKnown || _last >= _group->entries.size())
+                    if (!_lastKnown || _last >= _group->entries().size())
                     {
                         return true;
                     }
-                    Entry& entry = _group->entries[_last];
+                    Entry& entry = (*_group)[_last];
                     if (!entry.hasValue)
                     {
                         return false;
                     }
-                    entry.value += text;
+                    entry.escape = escapeAfter(entry.escape, text);
+                    if (isWanted(_last))
+                    {
+                        _wantedValue += text;
+                    }
                     return true;
                 }
 
-                bool set(const std::string& line)
+                bool set(std::string_view line)
                 {
                     if (!_group)
                     {
@@ -200,9 +342,9 @@ namespace qnd
                         return true;
                     }
                     const std::size_t colon = line.find(':');
-                    if (colon == std::string::npos)
+                    if (colon == std::string_view::npos)
                     {
-                        setEntry(line, std::string());
+                        setEntry(line, std::string_view());
                     }
                     else
                     {
@@ -211,48 +353,66 @@ namespace qnd
                     return true;
                 }
 
-                void comment(const std::string& line)
+                void comment(std::string_view line)
                 {
-                    if (_group->index.count(line) == 0)
+                    if (_group->find(line) == Group::npos)
                     {
                         remember(line);
                     }
                 }
 
-                void setEntry(const std::string& name, std::string value)
+                void setEntry(std::string_view name, std::string_view value)
                 {
-                    const auto found = _group->index.find(name);
-                    Entry& entry = found == _group->index.end() ? remember(name) : _group->entries[found->second];
-                    if (found != _group->index.end())
+                    const std::size_t found = _group->find(name);
+                    if (found == Group::npos)
                     {
-                        _last = found->second;
+                        remember(name);
                     }
+                    else
+                    {
+                        _last = found;
+                    }
+                    Entry& entry = (*_group)[_last];
                     entry.hasValue = true;
-                    entry.value = std::move(value);
+                    entry.escape = escapeAfter(Whole, value);
+                    if (isWanted(_last))
+                    {
+                        _wantedValue.assign(value);
+                    }
                 }
 
                 // A new entry without a value, now the one set last.
-                Entry& remember(const std::string& name)
+                void remember(std::string_view name)
                 {
-                    _last = _group->entries.size();
+                    _last = _group->add(name);
                     _lastKnown = true;
-                    _group->index.emplace(name, _last);
-                    _group->entries.emplace_back();
-                    return _group->entries.back();
+                    if (_group == _wanted && name == _wantedKey)
+                    {
+                        _wantedIndex = _last;
+                    }
                 }
 
-                std::unordered_map<std::string, Group> _groups{ { ".", Group() } };
+                bool isWanted(std::size_t index) const
+                {
+                    return _group == _wanted && index == _wantedIndex;
+                }
+
+                std::unordered_map<std::string_view, Group> _groups;
                 Group* _group = &_groups["."];
                 std::size_t _last = 0;
                 bool _lastKnown = false;
+                Group* _wanted;
+                std::string_view _wantedKey;
+                std::size_t _wantedIndex = std::string::npos;
+                std::string _wantedValue;
             };
         }
 
         Reading readText(const std::string& text, const char* group, const char* key, std::size_t size)
         {
             Reading reading;
-            Reader reader;
-            std::string piece;
+            const std::string wantedGroup = std::string("./") + group;
+            Reader reader(wantedGroup, key);
             std::size_t pieces = 0;
             for (std::size_t start = 0; start < text.size();)
             {
@@ -263,34 +423,21 @@ namespace qnd
                 const std::size_t length = newline
                     ? static_cast<const char*>(newline) - (text.data() + start) + 1
                     : most;
-                piece.assign(text, start, length);
+                const std::string_view piece(text.data() + start, length);
                 start += length;
-                if (++pieces > kSkippedLines && !reader.read(piece.c_str()))
+                if (++pieces > kSkippedLines && !reader.read(piece))
                 {
                     return reading;
                 }
             }
-            for (const auto& g : reader.groups())
-            {
-                for (const Entry& entry : g.second.entries)
-                {
-                    if (entry.hasValue && !hasWholeEscapes(entry.value))
-                    {
-                        return reading;
-                    }
-                }
-            }
-            reading.safe = true;
-            const auto g = reader.groups().find(std::string("./") + group);
-            if (g == reader.groups().end() || size == 0)
+            if (!reader.valuesAreWhole())
             {
                 return reading;
             }
-            const auto e = g->second.index.find(key);
-            if (e != g->second.index.end())
+            reading.safe = true;
+            if (size > 0)
             {
-                const Entry& entry = g->second.entries[e->second];
-                reading.value = decoded(entry.value).substr(0, size - 1);
+                reading.value = decoded(reader.wantedValue()).substr(0, size - 1);
             }
             return reading;
         }
