@@ -196,15 +196,16 @@ namespace
 // The toolkit's reader as a plain model: which files it takes, and the
 // value of "k" in group "ui" it then gives (a buffer of 32 bytes). Each row
 // is checked against the toolkit's reader too: a file taken gives it the
-// same value, and one refused crashes or aborts it, unless its decoder would
-// read past a value, which shows from outside only by chance.
+// same value, and one refused crashes it, unless it overruns a buffer (reads
+// past a value, or builds a group path past its buffer), which shows from
+// outside only where the C library checks it.
 TEST(QndPrefsText, WhatTheToolkitReads)
 {
     enum Toolkit
     {
         Takes,
         Dies,
-        ReadsPast,
+        Overruns,
     };
     struct Case
     {
@@ -236,8 +237,8 @@ TEST(QndPrefsText, WhatTheToolkitReads)
         {"a group read twice", ui + "k:v\n[./b]\n[./ui]\nj:w\n", Takes, "v"},
         {"a group line ends at a CR or a bracket", kHeader + "[./ui\r]\nk:v\n[./ui]b]\nj:w\n", Takes, "v"},
         {"a group path of 127 bytes", kHeader + "[./" + a125 + "]\nk:v\n", Takes, ""},
-        {"a group path of 128 bytes", kHeader + "[./" + a125 + "a]\n", Dies, ""},
-        {"a group path of 128 bytes below one that fits", kHeader + "[./" + a125 + "/b]\n", Dies, ""},
+        {"a group path of 128 bytes", kHeader + "[./" + a125 + "a]\n", Overruns, ""},
+        {"a group path of 128 bytes below one that fits", kHeader + "[./" + a125 + "/b]\n", Overruns, ""},
         {"five lines", "[ui]\n[./]\n[.]\n[]\nk:v\n", Dies, ""},
 
         // A group line that gives no group: harmless unless something follows.
@@ -277,11 +278,11 @@ TEST(QndPrefsText, WhatTheToolkitReads)
         {"an escape across a continuation", ui + "k:ab\\\n+n\n", Takes, "ab\n"},
         {"a value cut to 31 bytes", ui + "k:" + std::string(40, 'v') + "\n", Takes, std::string(31, 'v')},
         {"a NUL byte ends a line", ui + std::string("k:v\0w\n", 6), Takes, "v"},
-        {"a trailing backslash", ui + "k:a\\\n", ReadsPast, ""},
-        {"a cut octal escape", ui + "k:\\1\n", ReadsPast, ""},
-        {"a cut octal escape of two digits", ui + "k:\\12\n", ReadsPast, ""},
-        {"an escape cut by its continuation", ui + "k:\\n\n+\\\n", ReadsPast, ""},
-        {"a cut escape in another entry", ui + "k:v\n[./b]\nj:\\\n", ReadsPast, ""},
+        {"a trailing backslash", ui + "k:a\\\n", Overruns, ""},
+        {"a cut octal escape", ui + "k:\\1\n", Overruns, ""},
+        {"a cut octal escape of two digits", ui + "k:\\12\n", Overruns, ""},
+        {"an escape cut by its continuation", ui + "k:\\n\n+\\\n", Overruns, ""},
+        {"a cut escape in another entry", ui + "k:v\n[./b]\nj:\\\n", Overruns, ""},
     };
     for (const auto& c : cases)
     {
@@ -290,7 +291,7 @@ TEST(QndPrefsText, WhatTheToolkitReads)
         EXPECT_EQ(reading.safe, c.toolkit == Takes);
         EXPECT_EQ(reading.value, c.value);
         EXPECT_EQ(qnd::prefs::isSafeText(c.text), c.toolkit == Takes);
-        if (c.toolkit != ReadsPast)
+        if (c.toolkit != Overruns)
         {
             const ToolkitReading toolkit = toolkitReads(c.text, {{"ui", "k", 32}});
             EXPECT_EQ(toolkit.survived, c.toolkit == Takes);
