@@ -169,7 +169,7 @@ int main(int argc, char** argv)
             folders.back().get(), size)
             ->UseManualTime()
             ->Iterations(std::max(5, 1000000 / size))
-            ->Repetitions(5)
+            ->Repetitions(10)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
