@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -869,4 +871,44 @@ TEST(QndPrefs, TheTemporaryFolderPlaysNoPart)
         EXPECT_TRUE(std::filesystem::exists(log / "quindle.debug.log"));
         ::chmod((temp / "closed").c_str(), 0700);
     }
+}
+
+// The language is found in time that grows with the file, not with its square:
+// the same entry read after a group of 10,000 entries and of 100,000, measured
+// by this thread's CPU time (which load does not inflate), each the best of
+// three taken in turns. A reader that grows with the square gives about 100.
+TEST(QndPrefs, ReadingGrowsWithTheFileNotItsSquare)
+{
+    auto fileOf = [](int entries)
+    {
+        std::string text = kHeader + "[./ui]\n";
+        for (int i = 0; i < entries; ++i)
+        {
+            text += "frame" + std::to_string(i) + ":/shots/a/plate." + std::to_string(i) + ".exr\n";
+        }
+        return text + "language_code:de.UTF-8\n";
+    };
+    TempFolder small, large;
+    qnd_test::writeFile(small / "quindle.prefs", fileOf(10000));
+    qnd_test::writeFile(large / "quindle.prefs", fileOf(100000));
+
+    auto cpuSeconds = []
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    auto timed = [&](const TempFolder& folder)
+    {
+        const double start = cpuSeconds();
+        EXPECT_EQ(qnd::readPreference(folder.path(), "ui", "language_code", 32), "de.UTF-8");
+        return cpuSeconds() - start;
+    };
+    double bestSmall = 1e9, bestLarge = 1e9;
+    for (int round = 0; round < 3; ++round)
+    {
+        bestSmall = std::min(bestSmall, timed(small));
+        bestLarge = std::min(bestLarge, timed(large));
+    }
+    EXPECT_LT(bestLarge / bestSmall, 30.0) << bestSmall << " s for 10,000 entries, " << bestLarge << " s for 100,000";
 }
