@@ -14,6 +14,8 @@ for bench in "$BUILD_DIR"/bench/bench_*; do
     bench_listing)
       # Its closing table: one line per size, then the goal.
       "$bench" ${LARGE:+--large} 2>/dev/null | sed -n '/^entries /,$p' ;;
+    bench_prefs)
+      "$bench" 2>/dev/null | sed -n '/^entries /,$p' ;;
     *)
       "$bench" 2>/dev/null | tail -n 3 ;;
   esac
