@@ -2,6 +2,7 @@
 // real pipeline and read back with capture_vk_rectangle().
 #include "../vk_utils/Intercept.h"
 #include "TriangleWindow.h"
+#include "tests/support/fatal_reports.H"
 
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Vk_Headless_Window_Driver.H>
@@ -209,21 +210,6 @@ TEST_F(HeadlessTest, DriverHasNoSurfaceAndNoHdrMonitor) {
 
 // ---- sizes past the device's limits ----
 
-// Fatal reports, recorded by a handler that returns, as an application's may.
-std::vector<std::string>& fatals() {
-  static std::vector<std::string> f;
-  return f;
-}
-
-void recording_fatal(const char* fmt, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  fatals().push_back(buf);
-}
-
 // Counts the frames the owner was asked to draw.
 class CountingWindow : public TriangleWindow {
 public:
@@ -239,9 +225,9 @@ class HeadlessSizeTest : public HeadlessTest {
 protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    fatals().clear();
+    vkt::fatal_reports().clear();
     m_saved_fatal = Fl::fatal;
-    Fl::fatal = recording_fatal;
+    Fl::fatal = vkt::recording_fatal;
   }
   void TearDown() override {
     Fl::fatal = m_saved_fatal;
@@ -251,10 +237,10 @@ protected:
   // After a refused size: the window draws again once it is back within limits.
   void expect_sound_at_a_fitting_size(CountingWindow& win) {
     const int draws = win.m_draws;
-    fatals().clear();
+    vkt::fatal_reports().clear();
     win.resize(0, 0, 64, 48);
     win.render_offscreen();
-    EXPECT_TRUE(fatals().empty());
+    EXPECT_TRUE(vkt::fatal_reports().empty());
     ASSERT_TRUE(win.pVkWindowDriver->buffers_ready());
     EXPECT_EQ(win.m_draws, draws + 1);
     std::unique_ptr<Fl_RGB_Image> img = capture(win, 0, 0, 64, 48);
@@ -285,24 +271,24 @@ const SizeCase kSizeCases[] = {
 TEST_F(HeadlessSizeTest, SetUpPastTheDeviceLimitsFailsWithItsMessage) {
   for (const SizeCase& c : kSizeCases) {
     SCOPED_TRACE(c.name);
-    fatals().clear();
+    vkt::fatal_reports().clear();
     CountingWindow win(c.w, c.h);
     win.copy_label("big");
     testing::internal::CaptureStderr();
     win.render_offscreen();
     const std::string err = testing::internal::GetCapturedStderr();
     if (!*c.limit) {  // the limit itself draws
-      EXPECT_TRUE(fatals().empty());
+      EXPECT_TRUE(vkt::fatal_reports().empty());
       EXPECT_EQ(win.m_draws, 1);
       EXPECT_TRUE(capture(win, c.w - 1, c.h - 1, 1, 1));
       continue;
     }
     const uint32_t limit = win.m_gpu_props.limits.maxImageDimension2D;
     ASSERT_LT(limit, 16385u) << "a device that takes these sizes cannot show the refusal";
-    ASSERT_EQ(fatals().size(), 1u);
-    EXPECT_THAT(fatals()[0], HasSubstr("Off-screen image of " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+    ASSERT_EQ(vkt::fatal_reports().size(), 1u);
+    EXPECT_THAT(vkt::fatal_reports()[0], HasSubstr("Off-screen image of " + std::to_string(c.w) + "x" + std::to_string(c.h) +
                                        " pixels: "));
-    EXPECT_THAT(fatals()[0], HasSubstr(std::string("exceeds the device's ") + c.limit + " of " +
+    EXPECT_THAT(vkt::fatal_reports()[0], HasSubstr(std::string("exceeds the device's ") + c.limit + " of " +
                                        std::to_string(limit)));
     EXPECT_THAT(err, HasSubstr("big Headless Vulkan initialization failed\n"));
     EXPECT_TRUE(win.m_buffers.empty());
@@ -324,8 +310,8 @@ TEST_F(HeadlessSizeTest, ResizeOfADrawnWindowPastTheLimitsFailsItsRebuild) {
   win.render_offscreen();  // the rebuild of the frame cycle
   win.render_offscreen();  // a new set-up
   testing::internal::GetCapturedStderr();
-  ASSERT_EQ(fatals().size(), 2u);
-  for (const std::string& f : fatals())
+  ASSERT_EQ(vkt::fatal_reports().size(), 2u);
+  for (const std::string& f : vkt::fatal_reports())
     EXPECT_THAT(f, HasSubstr("Off-screen image of " + std::to_string(past) + "x1 pixels: "));
   EXPECT_TRUE(win.m_buffers.empty());
   EXPECT_FALSE(win.pVkWindowDriver->buffers_ready());

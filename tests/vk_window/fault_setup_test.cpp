@@ -5,6 +5,7 @@
 
 #include "examples/vk_demo_window.H"
 #include "tests/support/display_required.H"
+#include "tests/support/fatal_reports.H"
 #include "tests/support/window_steps.H"
 #include "x_readback.h"
 
@@ -73,17 +74,6 @@ extern "C" VKAPI_ATTR VkResult VKAPI_CALL vkEnumerateDeviceExtensionProperties(V
 
 namespace {
 
-std::vector<std::string> g_fatal;  // fatal reports, in order
-
-void recording_fatal(const char* fmt, ...) {
-  char text[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  g_fatal.push_back(text);
-}
-
 using vkt::pump_until;
 
 const char* const kNoGpu =
@@ -99,8 +89,8 @@ class SetUpStops : public testing::Test {
 protected:
   void SetUp() override {
     if (!x_display_available()) return vkt::no_display("no X display: neither Xvfb nor DISPLAY");
-    g_fatal.clear();
-    Fl::fatal = recording_fatal;
+    vkt::fatal_reports().clear();
+    Fl::fatal = vkt::recording_fatal;
   }
   void TearDown() override {
     g_no_gpu = false;
@@ -120,22 +110,22 @@ TEST_F(SetUpStops, ReturningFatalHandlerHearsTheCauseOncePerAttempt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_fatal.clear();
+    vkt::fatal_reports().clear();
     *c.injection = true;
     {
       Vk_Demo_Window win(96, 72, "stops");
       testing::internal::CaptureStderr();
       win.show();  // the first flush tries to set up
-      ASSERT_TRUE(pump_until([&] { return g_fatal.size() >= 1; })) << "no set-up attempt";
+      ASSERT_TRUE(pump_until([&] { return vkt::fatal_reports().size() >= 1; })) << "no set-up attempt";
       win.redraw();  // a second attempt
-      ASSERT_TRUE(pump_until([&] { return g_fatal.size() >= 2; })) << "no second attempt";
+      ASSERT_TRUE(pump_until([&] { return vkt::fatal_reports().size() >= 2; })) << "no second attempt";
       Fl::wait(0.05);
       const std::string err = testing::internal::GetCapturedStderr();
 
       // Each attempt reports the cause and nothing else (how many attempts the
       // window's events make is the server's affair).
-      for (const std::string& report : g_fatal) EXPECT_EQ(report, c.cause);
-      const size_t reports = g_fatal.size();
+      for (const std::string& report : vkt::fatal_reports()) EXPECT_EQ(report, c.cause);
+      const size_t reports = vkt::fatal_reports().size();
       EXPECT_THAT(err, testing::HasSubstr("stops Vulkan initialization failed"));
       EXPECT_EQ(win.m_vk_device, VK_NULL_HANDLE) << "a device was made for a window that cannot present";
       EXPECT_EQ(Fl_Vk_Window::m_device, VK_NULL_HANDLE);
@@ -147,7 +137,7 @@ TEST_F(SetUpStops, ReturningFatalHandlerHearsTheCauseOncePerAttempt) {
       *c.injection = false;
       win.redraw();
       ASSERT_TRUE(pump_until([&] { return win.frames_drawn > 0; })) << "no frame once the cause is gone";
-      EXPECT_EQ(g_fatal.size(), reports);
+      EXPECT_EQ(vkt::fatal_reports().size(), reports);
       const std::set<std::string> names(win.m_device_extensions.begin(), win.m_device_extensions.end());
       EXPECT_EQ(names.size(), win.m_device_extensions.size()) << "a device extension is asked for twice";
       EXPECT_EQ(names.count(VK_KHR_SWAPCHAIN_EXTENSION_NAME), 1u);
