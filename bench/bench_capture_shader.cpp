@@ -361,10 +361,12 @@ int main(int argc, char** argv) {
               "in-process/glslc: %s (goal < 1)\n",
               reporter.ratio("BM_CompileInProcess", "BM_CompileKeptCompiler").c_str(),
               reporter.ratio("BM_CompileInProcess", "BM_GlslcProgram").c_str());
-  std::printf("ratio in-process/kept-compiler-and-optimizer compile: %s (goal <= 1.1; "
-              "kept optimiser still optimises: %s)\n",
+  // Only a kept optimiser that still optimises does the same work as a call.
+  const bool same_work = std::strcmp(kept_optimizer_still_optimises(), "yes") == 0;
+  std::printf("ratio in-process/kept-compiler-and-optimizer compile: %s (%s)\n",
               reporter.ratio("BM_CompileInProcess", "BM_CompileKeptCompilerAndOptimizer").c_str(),
-              kept_optimizer_still_optimises());
+              same_work ? "goal <= 1.1"
+                        : "no goal: the kept optimiser skips its passes after its first module, so it does less work");
   std::printf("ratio validated/driver shader module: %s (validator and driver %.0f us, "
               "driver alone %.0f us)\n",
               reporter.ratio("BM_ShaderModuleValidated", "BM_ShaderModuleDriver").c_str(),
