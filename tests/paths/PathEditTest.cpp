@@ -228,3 +228,29 @@ TEST(PathEdit, AddSeqMergesHugeRunsAsRuns)
     }
 }
 
+
+// Each run used to be found by scanning every run of the list: 32,000 runs
+// took some twelve seconds, and the time grew with the square of the runs.
+// Merged in one sweep they take a few hundredths of a second; the bound lies
+// far from both.
+TEST(PathEdit, NormalizeSeqOfManyRunsTakesNoRescan)
+{
+    const int n = 32000;
+    Runs pairs, reversed, overlapping, mixed;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        pairs.push_back({ 3 * i, 3 * i + 1, 1 });
+        overlapping.push_back({ 3 * i, 3 * i + 4, 2 });
+        mixed.push_back(i % 2 ? FrameSeq(5 * i) : FrameSeq(5 * i, 5 * i + 3, 3));
+    }
+    reversed.assign(pairs.rbegin(), pairs.rend());
+    for (const Runs* seq : { &pairs, &reversed, &overlapping, &mixed })
+    {
+        Path path("a.0001.exr");
+        path.setSeq(*seq);
+        const double start = threadSeconds();
+        path.normalizeSeq();
+        EXPECT_LT(threadSeconds() - start, 1.0);
+        EXPECT_EQ(path.getSeq(), toFrameSeq(toFrames(*seq)));
+    }
+}

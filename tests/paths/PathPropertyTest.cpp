@@ -287,6 +287,38 @@ TEST(FrameSeqProperty, MergingRunsMatchesRegroupingTheirFrames)
     }
 }
 
+namespace
+{
+    // Stepped runs that overlap over hundreds of frames, so that their
+    // frames repeat a pattern many times over (steps 2 to 6 repeat within 60
+    // frames), sometimes with a run of step 1 or a lone frame among them.
+    Runs randomOverlap(std::mt19937& rng)
+    {
+        std::uniform_int_distribution<int> count(2, 4);
+        std::uniform_int_distribution<int64_t> start(-50, 50);
+        std::uniform_int_distribution<int64_t> length(0, 600);
+        std::uniform_int_distribution<int> step(1, 6);
+        Runs out;
+        const int n = count(rng);
+        for (int i = 0; i < n; ++i)
+        {
+            const int64_t a = start(rng);
+            out.emplace_back(a, a + length(rng), step(rng));
+        }
+        return out;
+    }
+}
+
+TEST(FrameSeqProperty, MergingOverlappingStepsMatchesRegroupingTheirFrames)
+{
+    std::mt19937 rng(77);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const Runs list = randomOverlap(rng);
+        ASSERT_EQ(mergeFrameSeq(list), toFrameSeq(toFrames(list))) << ::testing::PrintToString(list);
+    }
+}
+
 TEST(PathProperty, AddSeqAndNormalizeSeqFollowTheFrames)
 {
     std::mt19937 rng(2024);
