@@ -390,6 +390,198 @@ namespace tl
                 }
                 return true;
             }
+
+            // Where addFrame finds the run after the frame: the index that
+            // std::upper_bound gives, with the frames [lo, hi) for which the
+            // search takes the same path through the same list. In a list out
+            // of order the search still ends between two runs, only not
+            // between the ones a sorted list would give.
+            struct Place
+            {
+                size_t next;
+                Wide lo;
+                Wide hi;
+            };
+
+            Place find(const std::vector<FrameSeq>& list, Wide frame)
+            {
+                Place out{ 0, static_cast<Wide>(INT64_MIN), static_cast<Wide>(INT64_MAX) + 1 };
+                size_t len = list.size();
+                while (len > 0)
+                {
+                    const size_t half = len >> 1;
+                    const size_t middle = out.next + half;
+                    if (frame < list[middle].start)
+                    {
+                        len = half;
+                        out.hi = std::min<Wide>(out.hi, list[middle].start);
+                    }
+                    else
+                    {
+                        out.next = middle + 1;
+                        len -= half + 1;
+                        out.lo = std::max<Wide>(out.lo, list[middle].start);
+                    }
+                }
+                return out;
+            }
+
+            // Whether a run acts the same wherever it begins (it has several
+            // frames, began before the frame and ends on its grid) and
+            // wherever it ends (it ends far ahead).
+            struct Far
+            {
+                bool start;
+                bool end;
+            };
+
+            Far farOf(const FrameSeq& run, Wide frame, Wide far)
+            {
+                const bool multi = run.start != run.end;
+                return { multi && run.start < frame && lastOnGrid(run) == run.end, multi && run.end - frame > far };
+            }
+
+            // A run around the place, relative to the frame, as far as what
+            // addFrame does next depends on it.
+            struct Shape
+            {
+                Wide start;
+                Wide end;
+                int step;
+                bool farStart;
+                bool farEnd;
+
+                bool operator == (const Shape& o) const
+                {
+                    return start == o.start && end == o.end && step == o.step &&
+                        farStart == o.farStart && farEnd == o.farEnd;
+                }
+            };
+
+            // The runs around the place that a shape covers: a few before it,
+            // and those after it that begin within reach of the frame.
+            const size_t shapeBefore = 3;
+
+            struct Window
+            {
+                size_t first;
+                size_t last;
+            };
+
+            Window windowAt(const std::vector<FrameSeq>& list, size_t next, Wide frame, Wide far)
+            {
+                Window out{ next > shapeBefore ? next - shapeBefore : 0, next };
+                while (out.last < list.size() && list[out.last].start - frame <= far)
+                    ++out.last;
+                return out;
+            }
+
+            std::vector<Shape> shapeAt(const std::vector<FrameSeq>& list, size_t next, Wide frame, Wide far)
+            {
+                const Window w = windowAt(list, next, frame, far);
+                std::vector<Shape> out;
+                out.reserve(w.last - w.first + 1);
+                // Where the window lies in the list counts too.
+                out.push_back({ static_cast<Wide>(next - w.first), static_cast<Wide>(w.last - next), 0, false, false });
+                for (size_t i = w.first; i < w.last; ++i)
+                {
+                    const FrameSeq& run = list[i];
+                    const Far f = farOf(run, frame, far);
+                    // Where the frame falls on the grid of a run that began far back.
+                    const Wide phase = (frame - run.start) % getEffectiveStep(run);
+                    out.push_back({ f.start ? phase : run.start - frame, f.end ? 0 : run.end - frame, run.step, f.start, f.end });
+                }
+                return out;
+            }
+
+            // The state of addFrames after one of its steps.
+            struct Visit
+            {
+                Wide frame;
+                size_t size;
+                size_t next;
+                std::vector<Shape> shape;
+            };
+
+            // How far ahead a run's end must lie to count as far: beyond the
+            // reach of the steps around it.
+            Wide farAt(const std::vector<FrameSeq>& list, size_t next, Wide step)
+            {
+                Wide out = step;
+                for (size_t i = next > shapeBefore ? next - shapeBefore : 0; i < std::min(list.size(), next + 2); ++i)
+                    out = std::max<Wide>(out, getEffectiveStep(list[i]));
+                return 4 * out;
+            }
+
+            // Frames of two different steps meet in a pattern that repeats: a
+            // run grows by the same stretch each time, and the runs after it
+            // move along. When the runs around the frame look as they did
+            // some steps ago, shifted by the frames added since and with as
+            // many runs, that stretch repeats: as many repeats as fit before
+            // the run added ends and before anything else comes within reach
+            // are made at once. Returns whether it jumped.
+            bool jump(
+                std::vector<FrameSeq>& list,
+                std::vector<Visit>& visits,
+                const Place& place,
+                Wide& frame,
+                Wide step,
+                Wide last)
+            {
+                const Wide far = farAt(list, place.next, step);
+                Visit visit{ frame, list.size(), place.next, shapeAt(list, place.next, frame, far) };
+                const auto seen = std::find_if(visits.begin(), visits.end(), [&visit](const Visit& v)
+                {
+                    return v.size == visit.size && v.next == visit.next && v.shape == visit.shape;
+                });
+                if (seen == visits.end())
+                {
+                    // A pattern repeats within a few steps; older ones are
+                    // of no use.
+                    if (visits.size() == 16)
+                        visits.erase(visits.begin());
+                    visits.push_back(std::move(visit));
+                    return false;
+                }
+                const Wide period = frame - seen->frame;
+                visits.clear();
+
+                // What may not come within reach: the end of the run added,
+                // the far ends, and the first run after the window; nor may
+                // a run that moves along come near its own far end.
+                const Window w = windowAt(list, place.next, frame, far);
+                Wide limit = last - period;
+                Wide ahead = 0;
+                for (size_t i = w.first; i < w.last; ++i)
+                {
+                    const FrameSeq& r = list[i];
+                    const Far f = farOf(r, frame, far);
+                    const Wide from = f.start ? frame : std::max<Wide>(frame, r.start);
+                    if (f.end)
+                        limit = std::min<Wide>(limit, frame + (r.end - from) - period - far);
+                    else
+                        ahead = std::max<Wide>(ahead, r.end - frame);
+                    if (!f.start)
+                        ahead = std::max<Wide>(ahead, r.start - frame);
+                }
+                if (w.last < list.size())
+                    limit = std::min<Wide>(limit, list[w.last].start - ahead - period - far);
+                limit = std::min<Wide>(limit, static_cast<Wide>(INT64_MAX) - ahead - period);
+                if (period <= 0 || limit < frame + period)
+                    return false;
+                const Wide shift = (limit - frame) / period * period;
+                for (size_t i = w.first; i < w.last; ++i)
+                {
+                    FrameSeq& r = list[i];
+                    const Far f = farOf(r, frame, far);
+                    if (!f.start)
+                        r.start = static_cast<int64_t>(r.start + shift);
+                    if (!f.end)
+                        r.end = static_cast<int64_t>(r.end + shift);
+                }
+                frame += shift;
+                return true;
+            }
         }
 
         FrameSeq::FrameSeq(const math::Range<int64_t>& range, int step) :
@@ -641,12 +833,14 @@ namespace tl
                 return;
             const Wide step = getEffectiveStep(run);
             const Wide last = lastOnGrid(run);
-            if (!isOrdered(list))
-            {
-                for (Wide frame = run.start; frame <= last; frame += step)
-                    addFrame(list, static_cast<int64_t>(frame));
-                return;
-            }
+            // A sorted list stays sorted, and only there do the runs near the
+            // frame alone decide what addFrame does. A list out of order
+            // often comes into order once runs are regrouped: it is looked
+            // at again after twice as many steps each time.
+            bool ordered = isOrdered(list);
+            size_t steps = 0;
+            size_t nextCheck = 1;
+            std::vector<Visit> visits;
 
             // Frame by frame, except where addFrame would do the same thing to
             // a whole stretch of frames: those are taken at once.
@@ -654,11 +848,13 @@ namespace tl
             while (frame <= last)
             {
                 const int64_t f = static_cast<int64_t>(frame);
-                const size_t next = std::upper_bound(
-                    list.begin(), list.end(), f,
-                    [](int64_t value, const FrameSeq& r) { return value < r.start; }) -
-                    list.begin();
-                if (next > 0)
+                const Place place = find(list, frame);
+                const size_t next = place.next;
+                if (ordered && jump(list, visits, place, frame, step, last))
+                    continue;
+                // Runs out of order may also be inverted: those are left to
+                // addFrame.
+                if (next > 0 && list[next - 1].start <= list[next - 1].end)
                 {
                     FrameSeq& prev = list[next - 1];
                     const Wide prevStep = getEffectiveStep(prev);
@@ -668,7 +864,8 @@ namespace tl
                         // run's end when the steps agree.
                         if ((frame - prev.start) % prevStep == 0 && step % prevStep == 0)
                         {
-                            frame += ((prev.end - frame) / step + 1) * step;
+                            const Wide end = std::min<Wide>(prev.end, place.hi - 1);
+                            frame += ((end - frame) / step + 1) * step;
                             continue;
                         }
                     }
@@ -679,9 +876,7 @@ namespace tl
                         if (d == static_cast<uint64_t>(step) && d <= maxStep &&
                             distance(lastOnGrid(prev), f) == d)
                         {
-                            Wide limit = last;
-                            if (next < list.size())
-                                limit = std::min(limit, static_cast<Wide>(list[next].start) - 1);
+                            const Wide limit = std::min(last, place.hi - 1);
                             const Wide end = frame + (limit - frame) / step * step;
                             prev.end = static_cast<int64_t>(end);
                             prev.step = static_cast<int>(d);
@@ -702,6 +897,11 @@ namespace tl
                 }
                 addFrame(list, f);
                 frame += step;
+                if (!ordered && ++steps == nextCheck)
+                {
+                    ordered = isOrdered(list);
+                    nextCheck *= 2;
+                }
             }
         }
 

@@ -319,6 +319,31 @@ TEST(FrameSeqProperty, MergingOverlappingStepsMatchesRegroupingTheirFrames)
     }
 }
 
+TEST(FrameSeqProperty, AddingLongRunsOfOtherStepsMatchesAddingEachFrame)
+{
+    // Runs that meet over hundreds of frames with steps of their own, into
+    // a list in order (as addFrame or toFrameSeq leave it) or as given.
+    std::mt19937 rng(314);
+    std::uniform_int_distribution<int> mode(0, 2);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const Runs given = randomOverlap(rng);
+        Runs list;
+        switch (mode(rng))
+        {
+        case 0: list = toFrameSeq(toFrames(given)); break;
+        case 1: list = addFrameByFrame({}, given); break;
+        default: list = given; break;
+        }
+        const Runs added = randomOverlap(rng);
+        Runs merged = list;
+        for (const auto& run : added)
+            addFrames(merged, run);
+        ASSERT_EQ(merged, addFrameByFrame(list, added))
+            << ::testing::PrintToString(list) << " + " << ::testing::PrintToString(added);
+    }
+}
+
 TEST(PathProperty, AddSeqAndNormalizeSeqFollowTheFrames)
 {
     std::mt19937 rng(2024);
