@@ -831,6 +831,12 @@ namespace tl
         {
             if (run.start > run.end)
                 return;
+            // One frame, as each file of a listing brings: the rule itself.
+            if (run.start == run.end)
+            {
+                addFrame(list, run.start);
+                return;
+            }
             const Wide step = getEffectiveStep(run);
             const Wide last = lastOnGrid(run);
             // A sorted list stays sorted, and only there do the runs near the
@@ -840,6 +846,7 @@ namespace tl
             bool ordered = isOrdered(list);
             size_t steps = 0;
             size_t nextCheck = 1;
+            size_t tried = 0;
             std::vector<Visit> visits;
 
             // Frame by frame, except where addFrame would do the same thing to
@@ -850,7 +857,8 @@ namespace tl
                 const int64_t f = static_cast<int64_t>(frame);
                 const Place place = find(list, frame);
                 const size_t next = place.next;
-                if (ordered && jump(list, visits, place, frame, step, last))
+                // Patterns are looked for once a run has taken a few steps.
+                if (ordered && ++tried > 4 && jump(list, visits, place, frame, step, last))
                     continue;
                 // Runs out of order may also be inverted: those are left to
                 // addFrame.

@@ -194,6 +194,21 @@ TEST(PathEdit, NormalizeSeq)
     }
 }
 
+namespace
+{
+    // A path of the given runs with those of another path of its sequence
+    // merged in.
+    Path addedSeq(const Runs& seq, const Runs& otherSeq)
+    {
+        Path path("/a/b.0001.exr");
+        path.setSeq(seq);
+        Path other("/a/b.0002.exr");
+        other.setSeq(otherSeq);
+        EXPECT_TRUE(path.addSeq(other));
+        return path;
+    }
+}
+
 // Ranges of a billion frames and more: listing their frames would take
 // gigabytes, so these only finish because the runs are merged as runs.
 TEST(PathEdit, AddSeqMergesHugeRunsAsRuns)
@@ -217,11 +232,7 @@ TEST(PathEdit, AddSeqMergesHugeRunsAsRuns)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Path path("/a/b.0001.exr");
-        path.setSeq(c.seq);
-        Path other("/a/b.0002.exr");
-        other.setSeq(c.other);
-        EXPECT_TRUE(path.addSeq(other));
+        const Path path = addedSeq(c.seq, c.other);
         EXPECT_EQ(path.get(), c.result);
         EXPECT_EQ(path.getSeq(), c.runs);
         EXPECT_EQ(path.getFrames(), getRange(c.runs));
@@ -286,12 +297,8 @@ TEST(PathEdit, AddSeqMergesRunsOfOtherStepsAsRuns)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Path path("/a/b.0001.exr");
-        path.setSeq(c.seq);
-        Path other("/a/b.0002.exr");
-        other.setSeq(c.other);
         const double start = threadSeconds();
-        EXPECT_TRUE(path.addSeq(other));
+        const Path path = addedSeq(c.seq, c.other);
         EXPECT_LT(threadSeconds() - start, 1.0);
         EXPECT_EQ(path.getSeq(), c.runs);
         EXPECT_EQ(path.getFrames(), getRange(c.runs));

@@ -254,6 +254,14 @@ namespace
                 addFrame(list, frame);
         return list;
     }
+
+    // The same through addFrames, a run at a time.
+    Runs addRunByRun(Runs list, const Runs& runs)
+    {
+        for (const auto& run : runs)
+            addFrames(list, run);
+        return list;
+    }
 }
 
 TEST(FrameSeqProperty, AddingRunsMatchesAddingEachFrame)
@@ -269,10 +277,7 @@ TEST(FrameSeqProperty, AddingRunsMatchesAddingEachFrame)
         for (int j = 0; j < n; ++j)
             added.push_back(wide(rng) ? randomWideRun(rng) : randomRun(rng));
 
-        Runs merged = list;
-        for (const auto& run : added)
-            addFrames(merged, run);
-        ASSERT_EQ(merged, addFrameByFrame(list, added))
+        ASSERT_EQ(addRunByRun(list, added), addFrameByFrame(list, added))
             << ::testing::PrintToString(list) << " + " << ::testing::PrintToString(added);
     }
 }
@@ -336,10 +341,7 @@ TEST(FrameSeqProperty, AddingLongRunsOfOtherStepsMatchesAddingEachFrame)
         default: list = given; break;
         }
         const Runs added = randomOverlap(rng);
-        Runs merged = list;
-        for (const auto& run : added)
-            addFrames(merged, run);
-        ASSERT_EQ(merged, addFrameByFrame(list, added))
+        ASSERT_EQ(addRunByRun(list, added), addFrameByFrame(list, added))
             << ::testing::PrintToString(list) << " + " << ::testing::PrintToString(added);
     }
 }
