@@ -238,7 +238,8 @@ namespace
 
     size_t expandSeq(const std::string& root)
     {
-        const tl::file::Path out = tl::file::expandSeq(tl::file::Path(root + "/gap.0000004.exr"), tl::file::PathOptions());
+        const tl::file::Path out =
+            tl::file::expandSeq(tl::file::Path(root + "/gap.0000004.exr"), tl::file::PathOptions());
         benchmark::DoNotOptimize(out.getSeq().data());
         return out.getSeq().size();
     }

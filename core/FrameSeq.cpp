@@ -489,7 +489,8 @@ namespace tl
                     const Far f = farOf(run, frame, far);
                     // Where the frame falls on the grid of a run that began far back.
                     const Wide phase = (frame - run.start) % getEffectiveStep(run);
-                    out.push_back({ f.start ? phase : run.start - frame, f.end ? 0 : run.end - frame, run.step, f.start, f.end });
+                    out.push_back({
+                        f.start ? phase : run.start - frame, f.end ? 0 : run.end - frame, run.step, f.start, f.end });
                 }
                 return out;
             }
@@ -581,6 +582,94 @@ namespace tl
                 }
                 frame += shift;
                 return true;
+            }
+
+            // addFrames of one run. A sorted list stays sorted, and only
+            // there do the runs near the frame alone decide what addFrame
+            // does: `ordered` tells whether the list is, and is kept true
+            // once it is.
+            void addRun(std::vector<FrameSeq>& list, const FrameSeq& run, bool& ordered)
+            {
+                if (run.start > run.end)
+                    return;
+                // One frame, as each file of a listing brings: the rule itself.
+                if (run.start == run.end)
+                {
+                    addFrame(list, run.start);
+                    return;
+                }
+                const Wide step = getEffectiveStep(run);
+                const Wide last = lastOnGrid(run);
+                // A list out of order often comes into order once runs are
+                // regrouped: it is looked at again after twice as many steps
+                // each time.
+                size_t steps = 0;
+                size_t nextCheck = 1;
+                size_t tried = 0;
+                std::vector<Visit> visits;
+
+                // Frame by frame, except where addFrame would do the same thing to
+                // a whole stretch of frames: those are taken at once.
+                Wide frame = run.start;
+                while (frame <= last)
+                {
+                    const int64_t f = static_cast<int64_t>(frame);
+                    const Place place = find(list, frame);
+                    const size_t next = place.next;
+                    // Patterns are looked for once a run has taken a few steps.
+                    if (ordered && ++tried > 4 && jump(list, visits, place, frame, step, last))
+                        continue;
+                    // Runs out of order may also be inverted: those are left to
+                    // addFrame.
+                    if (next > 0 && list[next - 1].start <= list[next - 1].end)
+                    {
+                        FrameSeq& prev = list[next - 1];
+                        const Wide prevStep = getEffectiveStep(prev);
+                        if (f <= prev.end)
+                        {
+                            // Held already, and so is every later frame up to the
+                            // run's end when the steps agree.
+                            if ((frame - prev.start) % prevStep == 0 && step % prevStep == 0)
+                            {
+                                const Wide end = std::min<Wide>(prev.end, place.hi - 1);
+                                frame += ((end - frame) / step + 1) * step;
+                                continue;
+                            }
+                        }
+                        else
+                        {
+                            // Each frame continues the run, up to the next run.
+                            const uint64_t d = reachStep(prev, prev.start, f);
+                            if (d == static_cast<uint64_t>(step) && d <= maxStep &&
+                                distance(lastOnGrid(prev), f) == d)
+                            {
+                                const Wide limit = std::min(last, place.hi - 1);
+                                const Wide end = frame + (limit - frame) / step * step;
+                                prev.end = static_cast<int64_t>(end);
+                                prev.step = static_cast<int>(d);
+                                if (next < list.size())
+                                {
+                                    const FrameSeq& after = list[next];
+                                    if (end + step == after.start &&
+                                        (after.start == after.end || getEffectiveStep(after) == step))
+                                    {
+                                        prev.end = after.end;
+                                        list.erase(list.begin() + next);
+                                    }
+                                }
+                                frame = end + step;
+                                continue;
+                            }
+                        }
+                    }
+                    addFrame(list, f);
+                    frame += step;
+                    if (!ordered && ++steps == nextCheck)
+                    {
+                        ordered = isOrdered(list);
+                        nextCheck *= 2;
+                    }
+                }
             }
         }
 
@@ -829,88 +918,16 @@ namespace tl
 
         void addFrames(std::vector<FrameSeq>& list, const FrameSeq& run)
         {
-            if (run.start > run.end)
-                return;
-            // One frame, as each file of a listing brings: the rule itself.
-            if (run.start == run.end)
-            {
-                addFrame(list, run.start);
-                return;
-            }
-            const Wide step = getEffectiveStep(run);
-            const Wide last = lastOnGrid(run);
-            // A sorted list stays sorted, and only there do the runs near the
-            // frame alone decide what addFrame does. A list out of order
-            // often comes into order once runs are regrouped: it is looked
-            // at again after twice as many steps each time.
             bool ordered = isOrdered(list);
-            size_t steps = 0;
-            size_t nextCheck = 1;
-            size_t tried = 0;
-            std::vector<Visit> visits;
+            addRun(list, run, ordered);
+        }
 
-            // Frame by frame, except where addFrame would do the same thing to
-            // a whole stretch of frames: those are taken at once.
-            Wide frame = run.start;
-            while (frame <= last)
-            {
-                const int64_t f = static_cast<int64_t>(frame);
-                const Place place = find(list, frame);
-                const size_t next = place.next;
-                // Patterns are looked for once a run has taken a few steps.
-                if (ordered && ++tried > 4 && jump(list, visits, place, frame, step, last))
-                    continue;
-                // Runs out of order may also be inverted: those are left to
-                // addFrame.
-                if (next > 0 && list[next - 1].start <= list[next - 1].end)
-                {
-                    FrameSeq& prev = list[next - 1];
-                    const Wide prevStep = getEffectiveStep(prev);
-                    if (f <= prev.end)
-                    {
-                        // Held already, and so is every later frame up to the
-                        // run's end when the steps agree.
-                        if ((frame - prev.start) % prevStep == 0 && step % prevStep == 0)
-                        {
-                            const Wide end = std::min<Wide>(prev.end, place.hi - 1);
-                            frame += ((end - frame) / step + 1) * step;
-                            continue;
-                        }
-                    }
-                    else
-                    {
-                        // Each frame continues the run, up to the next run.
-                        const uint64_t d = reachStep(prev, prev.start, f);
-                        if (d == static_cast<uint64_t>(step) && d <= maxStep &&
-                            distance(lastOnGrid(prev), f) == d)
-                        {
-                            const Wide limit = std::min(last, place.hi - 1);
-                            const Wide end = frame + (limit - frame) / step * step;
-                            prev.end = static_cast<int64_t>(end);
-                            prev.step = static_cast<int>(d);
-                            if (next < list.size())
-                            {
-                                const FrameSeq& after = list[next];
-                                if (end + step == after.start &&
-                                    (after.start == after.end || getEffectiveStep(after) == step))
-                                {
-                                    prev.end = after.end;
-                                    list.erase(list.begin() + next);
-                                }
-                            }
-                            frame = end + step;
-                            continue;
-                        }
-                    }
-                }
-                addFrame(list, f);
-                frame += step;
-                if (!ordered && ++steps == nextCheck)
-                {
-                    ordered = isOrdered(list);
-                    nextCheck *= 2;
-                }
-            }
+        void addFrames(std::vector<FrameSeq>& list, const std::vector<FrameSeq>& runs)
+        {
+            // A sorted list stays sorted: it is looked at once.
+            bool ordered = isOrdered(list);
+            for (const auto& run : runs)
+                addRun(list, run, ordered);
         }
 
         std::vector<FrameSeq> mergeFrameSeq(const std::vector<FrameSeq>& list)
