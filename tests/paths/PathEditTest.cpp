@@ -293,6 +293,12 @@ TEST(PathEdit, AddSeqMergesRunsOfOtherStepsAsRuns)
         // Regrouping the first frame puts the list in order.
         { "a list out of order", { { 3 * G, 3 * G + 10, 1 }, { 0, 4 * G, 2 } }, { { 1, G + 1, 1 } },
             { { 0, G + 2, 1 }, { G + 4, 3 * G, 2 }, { 3 * G + 1, 3 * G + 10, 1 }, { 3 * G + 12, 4 * G, 2 } } },
+        // Lists that stay out of order: the search for each frame still ends
+        // between the same two runs over the whole stretch.
+        { "frames a list out of order holds", { { 5 * G, 5 * G + 10, 1 }, { 0, 4 * G, 2 } }, { { 0, 4 * G, 2 } },
+            { { 5 * G, 5 * G + 10, 1 }, { 0, 4 * G, 2 } } },
+        { "frames that continue a list out of order", { { 5 * G, 5 * G + 10, 1 }, { 0, 10, 1 } }, { { 11, G, 1 } },
+            { { 5 * G, 5 * G + 10, 1 }, { 0, G, 1 } } },
     };
     for (const auto& c : cases)
     {
