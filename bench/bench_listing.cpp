@@ -1,5 +1,7 @@
 // Listing a render folder: `list` and `dirList` against a raw
-// opendir/readdir/stat walk of the same folder.
+// opendir/readdir/stat walk of the same folder; and `expandSeq` of one frame
+// against `list` of the same folder, one where every third frame is missing
+// (the frames then make as many runs as a third of the files).
 //
 // A render folder holds several long sequences with gaps, unnumbered files,
 // hidden files and a few subfolders, written in no particular order. Each
@@ -11,13 +13,15 @@
 //
 //   bench_listing [--large] [benchmark options]
 //
-// By default: 1,000, 10,000 and 100,000 entries. --large adds 1,000,000
-// entries and one gap-free sequence of 300,000 frames (about two minutes in
-// all, and some 1 GB of memory in /dev/shm).
+// By default: 1,000, 10,000 and 100,000 entries, and 3,000 and 30,000 files
+// with gaps. --large adds 1,000,000 entries, one gap-free sequence of 300,000
+// frames and 300,000 files with gaps (about three minutes in all, and some
+// 1 GB of memory in /dev/shm).
 
 #include "tl/DirList.h"
 #include "tl/FileInfo.h"
 #include "tl/FileSystem.h"
+#include "tl/Sequence.h"
 #include "tl/TmpDir.h"
 
 #include <benchmark/benchmark.h>
@@ -177,6 +181,24 @@ namespace
         return folder;
     }
 
+    // Frames 0, 1, 3, 4, 6, 7, ...: every third one missing.
+    std::unique_ptr<Folder> gapSequence(int files)
+    {
+        auto folder = std::make_unique<Folder>();
+        std::vector<std::string> names;
+        char name[64];
+        for (int frame = 0; static_cast<int>(names.size()) < files; ++frame)
+        {
+            if (frame % 3 != 2)
+            {
+                std::snprintf(name, sizeof(name), "gap.%07d.exr", frame);
+                names.push_back(name);
+            }
+        }
+        make(folder->path(), names, {});
+        return folder;
+    }
+
     size_t rawWalk(const std::string& root)
     {
         size_t entries = 0;
@@ -214,6 +236,14 @@ namespace
         return out.size();
     }
 
+    size_t expandSeq(const std::string& root)
+    {
+        const tl::file::Path out =
+            tl::file::expandSeq(tl::file::Path(root + "/gap.0000004.exr"), tl::file::PathOptions());
+        benchmark::DoNotOptimize(out.getSeq().data());
+        return out.getSeq().size();
+    }
+
     using Listing = std::function<size_t(const std::string&)>;
 
     double seconds(const Listing& run, const std::string& root, size_t& entries)
@@ -223,12 +253,18 @@ namespace
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // Listing time over raw-walk time, per measurement name.
+    // Listing time over baseline time, per measurement name.
     std::map<std::string, double> ratios;
 
-    // Pairs of the raw walk and the listing, taking turns at going first.
-    // The time reported is the listing's.
-    void pairs(benchmark::State& state, const std::string& name, const std::string& root, const Listing& listing)
+    // Pairs of the baseline (the raw walk, or `list` for expandSeq) and the
+    // listing, taking turns at going first. The time reported is the
+    // listing's.
+    void pairs(
+        benchmark::State& state,
+        const std::string& name,
+        const std::string& root,
+        const Listing& baseline,
+        const Listing& listing)
     {
         double raw = 0.0;
         double listed = 0.0;
@@ -241,13 +277,13 @@ namespace
             double b = 0.0;
             if (n++ % 2 == 0)
             {
-                a = seconds(rawWalk, root, walked);
+                a = seconds(baseline, root, walked);
                 b = seconds(listing, root, entries);
             }
             else
             {
                 b = seconds(listing, root, entries);
-                a = seconds(rawWalk, root, walked);
+                a = seconds(baseline, root, walked);
             }
             raw += a;
             listed += b;
@@ -271,9 +307,12 @@ namespace
         std::printf(
             "usage: %s [--large] [benchmark options]\n"
             "  Lists render folders of 1,000, 10,000 and 100,000 entries with list and\n"
-            "  dirList, each measured in pairs with a raw opendir/readdir/stat walk.\n"
-            "  --large  also 1,000,000 entries and one gap-free sequence of 300,000\n"
-            "           frames (about two minutes in all, some 1 GB in /dev/shm)\n"
+            "  dirList, each measured in pairs with a raw opendir/readdir/stat walk;\n"
+            "  expands one frame of folders of 3,000 and 30,000 files with every third\n"
+            "  frame missing, measured in pairs with list of the same folder.\n"
+            "  --large  also 1,000,000 entries, one gap-free sequence of 300,000 frames\n"
+            "           and 300,000 files with gaps (about three minutes in all, some\n"
+            "           1 GB in /dev/shm)\n"
             "  The benchmark library's own options (--benchmark_filter=...) follow.\n",
             program);
     }
@@ -316,7 +355,7 @@ int main(int argc, char** argv)
         for (const auto& listing : listings)
         {
             const std::string name = std::string(listing.first) + "/" + what;
-            benchmark::RegisterBenchmark(name.c_str(), pairs, name, root, listing.second)
+            benchmark::RegisterBenchmark(name.c_str(), pairs, name, root, Listing(rawWalk), listing.second)
                 ->UseManualTime()
                 ->Iterations(pairCount(entries))
                 ->Unit(benchmark::kMillisecond);
@@ -329,6 +368,21 @@ int main(int argc, char** argv)
     if (large)
     {
         add("seq300000", oneSequence(300000), 300000);
+    }
+    std::vector<int> gapSizes = { 3000, 30000 };
+    if (large)
+    {
+        gapSizes.push_back(300000);
+    }
+    for (int size : gapSizes)
+    {
+        auto folder = gapSequence(size);
+        const std::string name = "expandSeq/gaps" + std::to_string(size);
+        benchmark::RegisterBenchmark(name.c_str(), pairs, name, folder->path(), Listing(list), Listing(expandSeq))
+            ->UseManualTime()
+            ->Iterations(pairCount(size))
+            ->Unit(benchmark::kMillisecond);
+        folders.push_back(std::move(folder));
     }
     benchmark::RunSpecifiedBenchmarks();
 
@@ -366,5 +420,25 @@ int main(int argc, char** argv)
     }
     std::printf("goal: at most %.1fx the raw walk, growth per 10x at most %.1f: %s\n",
         maxRatio, maxGrowth, met ? "met" : "missed");
+
+    // expandSeq against list of the same folder of gaps.
+    const double maxExpandRatio = 1.5;
+    bool expandMet = true;
+    std::printf("\n%-10s %10s %10s\n", "files", "expandSeq", "growth");
+    for (size_t i = 0; i < gapSizes.size(); ++i)
+    {
+        const double ratio = ratios["expandSeq/gaps" + std::to_string(gapSizes[i])];
+        std::printf("%-10d %9.2fx", gapSizes[i], ratio);
+        expandMet = expandMet && ratio > 0.0 && ratio <= maxExpandRatio;
+        if (i > 0)
+        {
+            const double growth = ratio / ratios["expandSeq/gaps" + std::to_string(gapSizes[i - 1])];
+            std::printf(" %10.2f", growth);
+            expandMet = expandMet && growth <= maxGrowth;
+        }
+        std::printf("\n");
+    }
+    std::printf("goal: expandSeq at most %.1fx list, growth per 10x at most %.1f: %s\n",
+        maxExpandRatio, maxGrowth, expandMet ? "met" : "missed");
     return 0;
 }

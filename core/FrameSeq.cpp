@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <queue>
 #include <utility>
 
 namespace tl
@@ -111,11 +113,6 @@ namespace tl
                 return out;
             }
 
-            bool holds(const Grid& grid, Wide frame)
-            {
-                return frame >= grid.start && frame <= grid.last && (frame - grid.start) % grid.step == 0;
-            }
-
             // The smallest frame of the grid not below the given one.
             std::optional<Wide> firstFrom(const Grid& grid, Wide frame)
             {
@@ -126,36 +123,11 @@ namespace tl
                 return grid.start + (frame - grid.start + grid.step - 1) / grid.step * grid.step;
             }
 
-            std::optional<Wide> firstFrom(const std::vector<Grid>& grids, Wide frame)
+            // The largest frame of the grid not above the given one (the
+            // frame lies within the grid's span).
+            Wide lastTo(const Grid& grid, Wide frame)
             {
-                std::optional<Wide> out;
-                for (const auto& grid : grids)
-                {
-                    const auto f = firstFrom(grid, frame);
-                    if (f && (!out || *f < *out))
-                        out = f;
-                }
-                return out;
-            }
-
-            // The first frame after a that is not on the grid a + k * d.
-            std::optional<Wide> firstOffGrid(const std::vector<Grid>& grids, Wide a, Wide d)
-            {
-                std::optional<Wide> out;
-                for (const auto& grid : grids)
-                {
-                    std::optional<Wide> f = firstFrom(grid, a + 1);
-                    if (f && (*f - a) % d == 0)
-                    {
-                        // On the grid: the grid's next frame is off it unless
-                        // its step is a multiple of d.
-                        const Wide after = *f + grid.step;
-                        f = grid.step % d != 0 && after <= grid.last ? std::optional<Wide>(after) : std::nullopt;
-                    }
-                    if (f && (!out || *f < *out))
-                        out = f;
-                }
-                return out;
+                return frame >= grid.last ? grid.last : grid.start + (frame - grid.start) / grid.step * grid.step;
             }
 
             Wide gcd(Wide a, Wide b)
@@ -165,89 +137,243 @@ namespace tl
                 return a;
             }
 
-            // Past this many grid frames a repeating pattern is walked frame by
-            // frame instead.
-            const Wide maxPeriod = 1024;
-
-            // Whether the grids whose steps are multiples of d and that run
-            // through the frame on its grid, hold every frame up to the first
-            // of their ends; that end is stored in until. Together they repeat
-            // a pattern every period frames of the grid, so one period tells.
-            bool holdsRepeating(const std::vector<Grid>& grids, Wide frame, Wide d, Wide& until)
+            Wide residue(const Grid& grid)
             {
-                std::vector<const Grid*> rows;
-                Wide period = 1;
+                return (grid.start % grid.step + grid.step) % grid.step;
+            }
+
+            // Grids of one step and one residue that overlap or follow each
+            // other become one, so that only grids of different kinds are
+            // left to overlap (a single frame counts as an interval).
+            std::vector<Grid> coalesce(std::vector<Grid> grids)
+            {
+                for (auto& grid : grids)
+                {
+                    if (grid.start == grid.last)
+                        grid.step = 1;
+                }
+                std::sort(grids.begin(), grids.end(), [](const Grid& a, const Grid& b)
+                {
+                    const Wide ra = residue(a);
+                    const Wide rb = residue(b);
+                    return a.step != b.step ? a.step < b.step : ra != rb ? ra < rb : a.start < b.start;
+                });
+                std::vector<Grid> out;
                 for (const auto& grid : grids)
                 {
-                    if (grid.start <= frame && frame <= grid.last && grid.step % d == 0 &&
-                        (frame - grid.start) % d == 0)
-                    {
-                        const Wide m = grid.step / d;
-                        period = period / gcd(period, m) * m;
-                        if (period > maxPeriod)
-                            return false;
-                        until = rows.empty() ? grid.last : std::min(until, grid.last);
-                        rows.push_back(&grid);
-                    }
+                    if (!out.empty() && out.back().step == grid.step &&
+                        residue(out.back()) == residue(grid) && grid.start <= out.back().last + grid.step)
+                        out.back().last = std::max(out.back().last, grid.last);
+                    else
+                        out.push_back(grid);
                 }
-                if (rows.empty())
-                    return false;
-                for (Wide k = 0; k < period && frame + k * d <= until; ++k)
-                {
-                    const Wide f = frame + k * d;
-                    if (std::none_of(rows.begin(), rows.end(), [f](const Grid* g) { return holds(*g, f); }))
-                        return false;
-                }
-                return true;
+                std::sort(out.begin(), out.end(), [](const Grid& a, const Grid& b) { return a.start < b.start; });
+                return out;
             }
 
-            // The last frame c of the run that toFrameSeq starts at a with the
-            // step d: the frames held between a and c are a, a + d, ... c.
-            Wide runEnd(const std::vector<Grid>& grids, Wide a, Wide d)
+            // Sorted runs that do not interleave (each ends before the next
+            // begins) and hold exactly the frames given to add().
+            class Pieces
             {
-                // No run goes past the last grid frame before an off-grid one.
-                const auto off = firstOffGrid(grids, a, d);
-                const bool capped = off.has_value();
-                const Wide cap = capped ? a + (*off - 1 - a) / d * d : 0;
-                Wide c = a;
-                for (Wide next = a + d; !capped || next <= cap; next = c + d)
+            public:
+                void add(Wide frame)
                 {
-                    Wide until = next;
-                    if (holdsRepeating(grids, next, d, until))
-                    {
-                        c = capped ? std::min(until, cap) : until;
-                        continue;
-                    }
-                    if (std::none_of(grids.begin(), grids.end(), [next](const Grid& g) { return holds(g, next); }))
-                        break;
-                    c = next;
+                    add(Grid{ frame, frame, 1 });
                 }
-                return c;
+
+                // Frames must come in ascending order; one already held is
+                // dropped.
+                void add(const Grid& grid)
+                {
+                    if (!_out.empty())
+                    {
+                        Grid& last = _out.back();
+                        if (grid.start <= last.last)
+                            return;
+                        const Wide gap = grid.start - last.last;
+                        const bool single = last.start == last.last;
+                        if ((single || gap == last.step) && (grid.start == grid.last || gap == grid.step))
+                        {
+                            last.step = gap;
+                            last.last = grid.last;
+                            return;
+                        }
+                    }
+                    _out.push_back(grid);
+                }
+
+                const std::vector<Grid>& get() const { return _out; }
+
+            private:
+                std::vector<Grid> _out;
+            };
+
+            // The frames of the grids within [from, to), in order, one by one.
+            void addFramesOf(const std::vector<const Grid*>& grids, Wide from, Wide to, Pieces& out)
+            {
+                using Next = std::pair<Wide, const Grid*>;
+                std::priority_queue<Next, std::vector<Next>, std::greater<Next> > queue;
+                for (const Grid* grid : grids)
+                {
+                    if (const auto f = firstFrom(*grid, from))
+                        queue.push({ *f, grid });
+                }
+                while (!queue.empty() && queue.top().first < to)
+                {
+                    const auto [frame, grid] = queue.top();
+                    queue.pop();
+                    out.add(frame);
+                    if (frame + grid->step <= grid->last)
+                        queue.push({ frame + grid->step, grid });
+                }
             }
 
-            // toFrameSeq of the frames of the runs, found without listing them.
+            // Past this many frames in one period, grids that overlap are
+            // merged frame by frame.
+            const Wide maxPeriodFrames = 1 << 16;
+
+            // The frames of two or more stepped grids that all span [from, to).
+            // Together they repeat every period (the least common multiple of
+            // their steps), so one period tells the whole: either it is one
+            // run, or the period's runs recur, each period holding a run of
+            // the result of its own.
+            void addOverlap(const std::vector<const Grid*>& grids, Wide from, Wide to, Pieces& out)
+            {
+                Wide period = 1;
+                Wide frames = 0;
+                for (const Grid* grid : grids)
+                {
+                    period = period / gcd(period, grid->step) * grid->step;
+                    if (period > (static_cast<Wide>(1) << 62))
+                        return addFramesOf(grids, from, to, out);
+                }
+                for (const Grid* grid : grids)
+                    frames += period / grid->step;
+                if (frames > maxPeriodFrames || to - from <= 2 * period)
+                    return addFramesOf(grids, from, to, out);
+
+                Pieces one;
+                addFramesOf(grids, from, from + period, one);
+                const auto& runs = one.get();
+                const Grid& first = runs.front();
+                const Wide wrap = first.start + period - runs.back().last;
+                if (runs.size() == 1 && (first.start == first.last ? period : first.step) == wrap)
+                {
+                    out.add(Grid{ first.start, first.start + (to - 1 - first.start) / wrap * wrap, wrap });
+                    return;
+                }
+                Wide at = from;
+                for (; at + period <= to; at += period)
+                {
+                    for (const auto& run : runs)
+                        out.add(Grid{ run.start + (at - from), run.last + (at - from), run.step });
+                }
+                addFramesOf(grids, at, to, out);
+            }
+
+            // The grids as runs that do not interleave, swept between the
+            // points where a grid begins or ends.
+            std::vector<Grid> toPieces(const std::vector<Grid>& input)
+            {
+                const std::vector<Grid> grids = coalesce(input);
+                std::vector<Wide> events;
+                for (const auto& grid : grids)
+                {
+                    events.push_back(grid.start);
+                    events.push_back(grid.last + 1);
+                }
+                std::sort(events.begin(), events.end());
+                events.erase(std::unique(events.begin(), events.end()), events.end());
+
+                Pieces out;
+                std::vector<const Grid*> active;
+                size_t added = 0;
+                for (size_t e = 0; e + 1 < events.size(); ++e)
+                {
+                    const Wide from = events[e];
+                    const Wide to = events[e + 1];
+                    active.erase(
+                        std::remove_if(active.begin(), active.end(), [from](const Grid* g) { return g->last < from; }),
+                        active.end());
+                    for (; added < grids.size() && grids[added].start == from; ++added)
+                        active.push_back(&grids[added]);
+                    if (active.empty())
+                        continue;
+                    // A grid of step 1 holds every frame of the stretch.
+                    const auto interval = std::find_if(
+                        active.begin(), active.end(), [](const Grid* g) { return g->step == 1; });
+                    if (interval != active.end())
+                        out.add(Grid{ from, to - 1, 1 });
+                    else if (active.size() == 1)
+                    {
+                        const Grid& grid = *active.front();
+                        if (const auto f = firstFrom(grid, from))
+                        {
+                            if (*f < to)
+                                out.add(Grid{ *f, lastTo(grid, to - 1), grid.step });
+                        }
+                    }
+                    else
+                        addOverlap(active, from, to, out);
+                }
+                return out.get();
+            }
+
+            // toFrameSeq of the frames of the runs, found without listing
+            // them: the runs are first made into pieces that do not
+            // interleave, then grouped from the first frame up, a whole
+            // piece at a time where its step is the run's.
             std::vector<FrameSeq> mergeGrids(const std::vector<Grid>& grids)
             {
+                const std::vector<Grid> pieces = toPieces(grids);
                 std::vector<FrameSeq> out;
-                std::optional<Wide> a = firstFrom(grids, static_cast<Wide>(INT64_MIN));
-                while (a)
+                if (pieces.empty())
+                    return out;
+
+                // The frame after f, which lies in piece i; i moves with it.
+                const auto after = [&pieces](size_t& i, Wide f) -> std::optional<Wide>
                 {
-                    const auto b = firstFrom(grids, *a + 1);
+                    if (f < pieces[i].last)
+                        return f + pieces[i].step;
+                    if (i + 1 < pieces.size())
+                        return pieces[++i].start;
+                    return std::nullopt;
+                };
+                size_t i = 0;
+                Wide a = pieces.front().start;
+                for (;;)
+                {
+                    size_t j = i;
+                    const auto b = after(j, a);
                     if (!b)
                     {
-                        out.emplace_back(static_cast<int64_t>(*a));
+                        out.emplace_back(static_cast<int64_t>(a));
                         break;
                     }
-                    const Wide d = *b - *a;
+                    const Wide d = *b - a;
                     if (d > static_cast<Wide>(maxStep))
                     {
-                        out.emplace_back(static_cast<int64_t>(*a));
-                        a = b;
+                        out.emplace_back(static_cast<int64_t>(a));
+                        a = *b;
+                        i = j;
                         continue;
                     }
-                    const Wide c = runEnd(grids, *a, d);
-                    out.emplace_back(static_cast<int64_t>(*a), static_cast<int64_t>(c), static_cast<int>(d));
-                    a = firstFrom(grids, c + 1);
+                    Wide c = *b;
+                    for (;;)
+                    {
+                        if (c < pieces[j].last && pieces[j].step == d)
+                            c = pieces[j].last;
+                        else if (c == pieces[j].last && j + 1 < pieces.size() && pieces[j + 1].start - c == d)
+                            c = pieces[++j].start;
+                        else
+                            break;
+                    }
+                    out.emplace_back(static_cast<int64_t>(a), static_cast<int64_t>(c), static_cast<int>(d));
+                    const auto n = after(j, c);
+                    if (!n)
+                        break;
+                    a = *n;
+                    i = j;
                 }
                 return out;
             }
@@ -263,6 +389,287 @@ namespace tl
                         return false;
                 }
                 return true;
+            }
+
+            // Where addFrame finds the run after the frame: the index that
+            // std::upper_bound gives, with the frames [lo, hi) for which the
+            // search takes the same path through the same list. In a list out
+            // of order the search still ends between two runs, only not
+            // between the ones a sorted list would give.
+            struct Place
+            {
+                size_t next;
+                Wide lo;
+                Wide hi;
+            };
+
+            Place find(const std::vector<FrameSeq>& list, Wide frame)
+            {
+                Place out{ 0, static_cast<Wide>(INT64_MIN), static_cast<Wide>(INT64_MAX) + 1 };
+                size_t len = list.size();
+                while (len > 0)
+                {
+                    const size_t half = len >> 1;
+                    const size_t middle = out.next + half;
+                    if (frame < list[middle].start)
+                    {
+                        len = half;
+                        out.hi = std::min<Wide>(out.hi, list[middle].start);
+                    }
+                    else
+                    {
+                        out.next = middle + 1;
+                        len -= half + 1;
+                        out.lo = std::max<Wide>(out.lo, list[middle].start);
+                    }
+                }
+                return out;
+            }
+
+            // Whether a run acts the same wherever it begins (it has several
+            // frames, began before the frame and ends on its grid) and
+            // wherever it ends (it ends far ahead).
+            struct Far
+            {
+                bool start;
+                bool end;
+            };
+
+            Far farOf(const FrameSeq& run, Wide frame, Wide far)
+            {
+                const bool multi = run.start != run.end;
+                return { multi && run.start < frame && lastOnGrid(run) == run.end, multi && run.end - frame > far };
+            }
+
+            // A run around the place, relative to the frame, as far as what
+            // addFrame does next depends on it.
+            struct Shape
+            {
+                Wide start;
+                Wide end;
+                int step;
+                bool farStart;
+                bool farEnd;
+
+                bool operator == (const Shape& o) const
+                {
+                    return start == o.start && end == o.end && step == o.step &&
+                        farStart == o.farStart && farEnd == o.farEnd;
+                }
+            };
+
+            // The runs around the place that a shape covers: a few before it,
+            // and those after it that begin within reach of the frame.
+            const size_t shapeBefore = 3;
+
+            struct Window
+            {
+                size_t first;
+                size_t last;
+            };
+
+            Window windowAt(const std::vector<FrameSeq>& list, size_t next, Wide frame, Wide far)
+            {
+                Window out{ next > shapeBefore ? next - shapeBefore : 0, next };
+                while (out.last < list.size() && list[out.last].start - frame <= far)
+                    ++out.last;
+                return out;
+            }
+
+            std::vector<Shape> shapeAt(const std::vector<FrameSeq>& list, size_t next, Wide frame, Wide far)
+            {
+                const Window w = windowAt(list, next, frame, far);
+                std::vector<Shape> out;
+                out.reserve(w.last - w.first + 1);
+                // Where the window lies in the list counts too.
+                out.push_back({ static_cast<Wide>(next - w.first), static_cast<Wide>(w.last - next), 0, false, false });
+                for (size_t i = w.first; i < w.last; ++i)
+                {
+                    const FrameSeq& run = list[i];
+                    const Far f = farOf(run, frame, far);
+                    // Where the frame falls on the grid of a run that began far back.
+                    const Wide phase = (frame - run.start) % getEffectiveStep(run);
+                    out.push_back({
+                        f.start ? phase : run.start - frame, f.end ? 0 : run.end - frame, run.step, f.start, f.end });
+                }
+                return out;
+            }
+
+            // The state of addFrames after one of its steps.
+            struct Visit
+            {
+                Wide frame;
+                size_t size;
+                size_t next;
+                std::vector<Shape> shape;
+            };
+
+            // How far ahead a run's end must lie to count as far: beyond the
+            // reach of the steps around it.
+            Wide farAt(const std::vector<FrameSeq>& list, size_t next, Wide step)
+            {
+                Wide out = step;
+                for (size_t i = next > shapeBefore ? next - shapeBefore : 0; i < std::min(list.size(), next + 2); ++i)
+                    out = std::max<Wide>(out, getEffectiveStep(list[i]));
+                return 4 * out;
+            }
+
+            // Frames of two different steps meet in a pattern that repeats: a
+            // run grows by the same stretch each time, and the runs after it
+            // move along. When the runs around the frame look as they did
+            // some steps ago, shifted by the frames added since and with as
+            // many runs, that stretch repeats: as many repeats as fit before
+            // the run added ends and before anything else comes within reach
+            // are made at once. Returns whether it jumped.
+            bool jump(
+                std::vector<FrameSeq>& list,
+                std::vector<Visit>& visits,
+                const Place& place,
+                Wide& frame,
+                Wide step,
+                Wide last)
+            {
+                const Wide far = farAt(list, place.next, step);
+                Visit visit{ frame, list.size(), place.next, shapeAt(list, place.next, frame, far) };
+                const auto seen = std::find_if(visits.begin(), visits.end(), [&visit](const Visit& v)
+                {
+                    return v.size == visit.size && v.next == visit.next && v.shape == visit.shape;
+                });
+                if (seen == visits.end())
+                {
+                    // A pattern repeats within a few steps; older ones are
+                    // of no use.
+                    if (visits.size() == 16)
+                        visits.erase(visits.begin());
+                    visits.push_back(std::move(visit));
+                    return false;
+                }
+                const Wide period = frame - seen->frame;
+                visits.clear();
+
+                // What may not come within reach: the end of the run added,
+                // the far ends, and the first run after the window; nor may
+                // a run that moves along come near its own far end.
+                const Window w = windowAt(list, place.next, frame, far);
+                Wide limit = last - period;
+                Wide ahead = 0;
+                for (size_t i = w.first; i < w.last; ++i)
+                {
+                    const FrameSeq& r = list[i];
+                    const Far f = farOf(r, frame, far);
+                    const Wide from = f.start ? frame : std::max<Wide>(frame, r.start);
+                    if (f.end)
+                        limit = std::min<Wide>(limit, frame + (r.end - from) - period - far);
+                    else
+                        ahead = std::max<Wide>(ahead, r.end - frame);
+                    if (!f.start)
+                        ahead = std::max<Wide>(ahead, r.start - frame);
+                }
+                if (w.last < list.size())
+                    limit = std::min<Wide>(limit, list[w.last].start - ahead - period - far);
+                limit = std::min<Wide>(limit, static_cast<Wide>(INT64_MAX) - ahead - period);
+                if (period <= 0 || limit < frame + period)
+                    return false;
+                const Wide shift = (limit - frame) / period * period;
+                for (size_t i = w.first; i < w.last; ++i)
+                {
+                    FrameSeq& r = list[i];
+                    const Far f = farOf(r, frame, far);
+                    if (!f.start)
+                        r.start = static_cast<int64_t>(r.start + shift);
+                    if (!f.end)
+                        r.end = static_cast<int64_t>(r.end + shift);
+                }
+                frame += shift;
+                return true;
+            }
+
+            // addFrames of one run. A sorted list stays sorted, and only
+            // there do the runs near the frame alone decide what addFrame
+            // does: `ordered` tells whether the list is, and is kept true
+            // once it is.
+            void addRun(std::vector<FrameSeq>& list, const FrameSeq& run, bool& ordered)
+            {
+                if (run.start > run.end)
+                    return;
+                // One frame, as each file of a listing brings: the rule itself.
+                if (run.start == run.end)
+                {
+                    addFrame(list, run.start);
+                    return;
+                }
+                const Wide step = getEffectiveStep(run);
+                const Wide last = lastOnGrid(run);
+                // A list out of order often comes into order once runs are
+                // regrouped: it is looked at again after twice as many steps
+                // each time.
+                size_t steps = 0;
+                size_t nextCheck = 1;
+                size_t tried = 0;
+                std::vector<Visit> visits;
+
+                // Frame by frame, except where addFrame would do the same thing to
+                // a whole stretch of frames: those are taken at once.
+                Wide frame = run.start;
+                while (frame <= last)
+                {
+                    const int64_t f = static_cast<int64_t>(frame);
+                    const Place place = find(list, frame);
+                    const size_t next = place.next;
+                    // Patterns are looked for once a run has taken a few steps.
+                    if (ordered && ++tried > 4 && jump(list, visits, place, frame, step, last))
+                        continue;
+                    // Runs out of order may also be inverted: those are left to
+                    // addFrame.
+                    if (next > 0 && list[next - 1].start <= list[next - 1].end)
+                    {
+                        FrameSeq& prev = list[next - 1];
+                        const Wide prevStep = getEffectiveStep(prev);
+                        if (f <= prev.end)
+                        {
+                            // Held already, and so is every later frame up to the
+                            // run's end when the steps agree.
+                            if ((frame - prev.start) % prevStep == 0 && step % prevStep == 0)
+                            {
+                                const Wide end = std::min<Wide>(prev.end, place.hi - 1);
+                                frame += ((end - frame) / step + 1) * step;
+                                continue;
+                            }
+                        }
+                        else
+                        {
+                            // Each frame continues the run, up to the next run.
+                            const uint64_t d = reachStep(prev, prev.start, f);
+                            if (d == static_cast<uint64_t>(step) && d <= maxStep &&
+                                distance(lastOnGrid(prev), f) == d)
+                            {
+                                const Wide limit = std::min(last, place.hi - 1);
+                                const Wide end = frame + (limit - frame) / step * step;
+                                prev.end = static_cast<int64_t>(end);
+                                prev.step = static_cast<int>(d);
+                                if (next < list.size())
+                                {
+                                    const FrameSeq& after = list[next];
+                                    if (end + step == after.start &&
+                                        (after.start == after.end || getEffectiveStep(after) == step))
+                                    {
+                                        prev.end = after.end;
+                                        list.erase(list.begin() + next);
+                                    }
+                                }
+                                frame = end + step;
+                                continue;
+                            }
+                        }
+                    }
+                    addFrame(list, f);
+                    frame += step;
+                    if (!ordered && ++steps == nextCheck)
+                    {
+                        ordered = isOrdered(list);
+                        nextCheck *= 2;
+                    }
+                }
             }
         }
 
@@ -511,72 +918,16 @@ namespace tl
 
         void addFrames(std::vector<FrameSeq>& list, const FrameSeq& run)
         {
-            if (run.start > run.end)
-                return;
-            const Wide step = getEffectiveStep(run);
-            const Wide last = lastOnGrid(run);
-            if (!isOrdered(list))
-            {
-                for (Wide frame = run.start; frame <= last; frame += step)
-                    addFrame(list, static_cast<int64_t>(frame));
-                return;
-            }
+            bool ordered = isOrdered(list);
+            addRun(list, run, ordered);
+        }
 
-            // Frame by frame, except where addFrame would do the same thing to
-            // a whole stretch of frames: those are taken at once.
-            Wide frame = run.start;
-            while (frame <= last)
-            {
-                const int64_t f = static_cast<int64_t>(frame);
-                const size_t next = std::upper_bound(
-                    list.begin(), list.end(), f,
-                    [](int64_t value, const FrameSeq& r) { return value < r.start; }) -
-                    list.begin();
-                if (next > 0)
-                {
-                    FrameSeq& prev = list[next - 1];
-                    const Wide prevStep = getEffectiveStep(prev);
-                    if (f <= prev.end)
-                    {
-                        // Held already, and so is every later frame up to the
-                        // run's end when the steps agree.
-                        if ((frame - prev.start) % prevStep == 0 && step % prevStep == 0)
-                        {
-                            frame += ((prev.end - frame) / step + 1) * step;
-                            continue;
-                        }
-                    }
-                    else
-                    {
-                        // Each frame continues the run, up to the next run.
-                        const uint64_t d = reachStep(prev, prev.start, f);
-                        if (d == static_cast<uint64_t>(step) && d <= maxStep &&
-                            distance(lastOnGrid(prev), f) == d)
-                        {
-                            Wide limit = last;
-                            if (next < list.size())
-                                limit = std::min(limit, static_cast<Wide>(list[next].start) - 1);
-                            const Wide end = frame + (limit - frame) / step * step;
-                            prev.end = static_cast<int64_t>(end);
-                            prev.step = static_cast<int>(d);
-                            if (next < list.size())
-                            {
-                                const FrameSeq& after = list[next];
-                                if (end + step == after.start &&
-                                    (after.start == after.end || getEffectiveStep(after) == step))
-                                {
-                                    prev.end = after.end;
-                                    list.erase(list.begin() + next);
-                                }
-                            }
-                            frame = end + step;
-                            continue;
-                        }
-                    }
-                }
-                addFrame(list, f);
-                frame += step;
-            }
+        void addFrames(std::vector<FrameSeq>& list, const std::vector<FrameSeq>& runs)
+        {
+            // A sorted list stays sorted: it is looked at once.
+            bool ordered = isOrdered(list);
+            for (const auto& run : runs)
+                addRun(list, run, ordered);
         }
 
         std::vector<FrameSeq> mergeFrameSeq(const std::vector<FrameSeq>& list)

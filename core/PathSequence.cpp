@@ -39,8 +39,7 @@ namespace tl
                 return false;
 
             std::vector<FrameSeq> seq = _seq;
-            for (const auto& run : other._seq)
-                addFrames(seq, run);
+            addFrames(seq, other._seq);
 
             const int padding = std::max(_padding, other._padding);
             if (seq == _seq && _padding >= other._padding && !hasSeqWildcard())

@@ -63,6 +63,9 @@ namespace tl
         //! addFrame for each in turn, without listing them one by one.
         void addFrames(std::vector<FrameSeq>&, const FrameSeq&);
 
+        //! addFrames of each run in turn.
+        void addFrames(std::vector<FrameSeq>&, const std::vector<FrameSeq>&);
+
         //! The runs toFrameSeq gives for all the frames of the given runs,
         //! found without listing the frames.
         std::vector<FrameSeq> mergeFrameSeq(const std::vector<FrameSeq>&);

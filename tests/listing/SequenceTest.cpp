@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 using namespace tl::file;
@@ -163,4 +164,34 @@ TEST(ExpandSeq, KeepsAPathThatSpansFrames)
     const Path out = expandSeq(path, PathOptions());
     EXPECT_EQ(out.get(), path.get());
     EXPECT_EQ(label(out.getSeq()), "1-10");
+}
+
+TEST(ExpandSeq, FolderWithGapsTakesNoRescan)
+{
+    // 40,000 files with every third frame missing: 20,000 runs of two frames.
+    // Regrouping them used to scan every run for each run found, some five
+    // seconds of work in all; in one sweep they take well under a tenth of
+    // one. What is bounded is this thread's CPU time, not the wall clock.
+    Folder folder;
+    for (int i = 0; i < 60000; ++i)
+    {
+        if (i % 3 != 2)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "shot.%05d.exr", i);
+            std::ofstream(folder.at(name)).put('x');
+        }
+    }
+    const auto threadSeconds = []
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double start = threadSeconds();
+    const Path out = expandSeq(Path(folder.at("shot.00007.exr")), PathOptions());
+    EXPECT_LT(threadSeconds() - start, 2.0);
+    EXPECT_EQ(out.get(), folder.at("shot.00000.exr"));
+    ASSERT_EQ(out.getSeq().size(), 20000u);
+    EXPECT_EQ(out.getSeq().back(), FrameSeq(59997, 59998, 1));
 }

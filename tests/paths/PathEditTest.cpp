@@ -194,6 +194,21 @@ TEST(PathEdit, NormalizeSeq)
     }
 }
 
+namespace
+{
+    // A path of the given runs with those of another path of its sequence
+    // merged in.
+    Path addedSeq(const Runs& seq, const Runs& otherSeq)
+    {
+        Path path("/a/b.0001.exr");
+        path.setSeq(seq);
+        Path other("/a/b.0002.exr");
+        other.setSeq(otherSeq);
+        EXPECT_TRUE(path.addSeq(other));
+        return path;
+    }
+}
+
 // Ranges of a billion frames and more: listing their frames would take
 // gigabytes, so these only finish because the runs are merged as runs.
 TEST(PathEdit, AddSeqMergesHugeRunsAsRuns)
@@ -217,14 +232,81 @@ TEST(PathEdit, AddSeqMergesHugeRunsAsRuns)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Path path("/a/b.0001.exr");
-        path.setSeq(c.seq);
-        Path other("/a/b.0002.exr");
-        other.setSeq(c.other);
-        EXPECT_TRUE(path.addSeq(other));
+        const Path path = addedSeq(c.seq, c.other);
         EXPECT_EQ(path.get(), c.result);
         EXPECT_EQ(path.getSeq(), c.runs);
         EXPECT_EQ(path.getFrames(), getRange(c.runs));
     }
 }
 
+
+// Each run used to be found by scanning every run of the list: 32,000 runs
+// took some twelve seconds, and the time grew with the square of the runs.
+// Merged in one sweep they take a few hundredths of a second; the bound lies
+// far from both.
+TEST(PathEdit, NormalizeSeqOfManyRunsTakesNoRescan)
+{
+    const int n = 32000;
+    Runs pairs, reversed, overlapping, mixed;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        pairs.push_back({ 3 * i, 3 * i + 1, 1 });
+        overlapping.push_back({ 3 * i, 3 * i + 4, 2 });
+        mixed.push_back(i % 2 ? FrameSeq(5 * i) : FrameSeq(5 * i, 5 * i + 3, 3));
+    }
+    reversed.assign(pairs.rbegin(), pairs.rend());
+    for (const Runs* seq : { &pairs, &reversed, &overlapping, &mixed })
+    {
+        Path path("a.0001.exr");
+        path.setSeq(*seq);
+        const double start = threadSeconds();
+        path.normalizeSeq();
+        EXPECT_LT(threadSeconds() - start, 1.0);
+        EXPECT_EQ(path.getSeq(), toFrameSeq(toFrames(*seq)));
+    }
+}
+
+// Runs of different steps that meet, and lists out of order, used to be
+// merged frame by frame: a hundred million frames took some twenty seconds,
+// 4e18 frames would take centuries. Merged as runs, each case takes well
+// under a millisecond; the bound lies far from both.
+TEST(PathEdit, AddSeqMergesRunsOfOtherStepsAsRuns)
+{
+    const int64_t M = 1000000;
+    const int64_t G = 1000000000;
+    const int64_t E = 4000000000000000000;
+    struct Case { std::string name; Runs seq; Runs other; Runs runs; };
+    const Case cases[] =
+    {
+        { "a range into every other frame", { { 0, 100 * M, 2 } }, { { 1, 100 * M, 1 } }, { { 0, 100 * M, 1 } } },
+        { "odd frames into even ones", { { 0, 20 * M, 2 } }, { { 1, 20 * M + 1, 2 } }, { { 0, 20 * M + 1, 1 } } },
+        { "odd frames into even ones, 4e18", { { 0, E, 2 } }, { { 1, E + 1, 2 } }, { { 0, E + 1, 1 } } },
+        { "from the smallest frame", { { INT64_MIN, INT64_MIN + E, 2 } }, { { INT64_MIN + 1, INT64_MIN + E + 1, 2 } },
+            { { INT64_MIN, INT64_MIN + E + 1, 1 } } },
+        { "up to the largest frame", { { INT64_MAX - E - 1, INT64_MAX - 1, 2 } }, { { INT64_MAX - E, INT64_MAX, 2 } },
+            { { INT64_MAX - E - 1, INT64_MAX, 1 } } },
+        // The range stops halfway: from there on the even frames alone.
+        { "a range from JSON into every other frame", { { 0, 2 * G, 2 } }, { { 1, G, 1 } },
+            { { 0, G - 1, 1 }, { G, 2 * G, 2 } } },
+        { "a range through a sparse step", { { 0, 1000 * G, 999983 } }, { { 0, 1000 * G, 1 } }, { { 0, 1000 * G, 1 } } },
+        { "halving the step", { { 0, 6000 * G, 6 } }, { { 3, 6000 * G, 6 } }, { { 0, 6000 * G, 3 } } },
+        // Regrouping the first frame puts the list in order.
+        { "a list out of order", { { 3 * G, 3 * G + 10, 1 }, { 0, 4 * G, 2 } }, { { 1, G + 1, 1 } },
+            { { 0, G + 2, 1 }, { G + 4, 3 * G, 2 }, { 3 * G + 1, 3 * G + 10, 1 }, { 3 * G + 12, 4 * G, 2 } } },
+        // Lists that stay out of order: the search for each frame still ends
+        // between the same two runs over the whole stretch.
+        { "frames a list out of order holds", { { 5 * G, 5 * G + 10, 1 }, { 0, 4 * G, 2 } }, { { 0, 4 * G, 2 } },
+            { { 5 * G, 5 * G + 10, 1 }, { 0, 4 * G, 2 } } },
+        { "frames that continue a list out of order", { { 5 * G, 5 * G + 10, 1 }, { 0, 10, 1 } }, { { 11, G, 1 } },
+            { { 5 * G, 5 * G + 10, 1 }, { 0, G, 1 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const double start = threadSeconds();
+        const Path path = addedSeq(c.seq, c.other);
+        EXPECT_LT(threadSeconds() - start, 1.0);
+        EXPECT_EQ(path.getSeq(), c.runs);
+        EXPECT_EQ(path.getFrames(), getRange(c.runs));
+    }
+}

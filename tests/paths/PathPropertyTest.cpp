@@ -254,6 +254,14 @@ namespace
                 addFrame(list, frame);
         return list;
     }
+
+    // The same through addFrames, a run at a time.
+    Runs addRunByRun(Runs list, const Runs& runs)
+    {
+        for (const auto& run : runs)
+            addFrames(list, run);
+        return list;
+    }
 }
 
 TEST(FrameSeqProperty, AddingRunsMatchesAddingEachFrame)
@@ -269,10 +277,7 @@ TEST(FrameSeqProperty, AddingRunsMatchesAddingEachFrame)
         for (int j = 0; j < n; ++j)
             added.push_back(wide(rng) ? randomWideRun(rng) : randomRun(rng));
 
-        Runs merged = list;
-        for (const auto& run : added)
-            addFrames(merged, run);
-        ASSERT_EQ(merged, addFrameByFrame(list, added))
+        ASSERT_EQ(addRunByRun(list, added), addFrameByFrame(list, added))
             << ::testing::PrintToString(list) << " + " << ::testing::PrintToString(added);
     }
 }
@@ -284,6 +289,60 @@ TEST(FrameSeqProperty, MergingRunsMatchesRegroupingTheirFrames)
     {
         const Runs list = randomList(rng);
         ASSERT_EQ(mergeFrameSeq(list), toFrameSeq(toFrames(list))) << ::testing::PrintToString(list);
+    }
+}
+
+namespace
+{
+    // Stepped runs that overlap over hundreds of frames, so that their
+    // frames repeat a pattern many times over (steps 2 to 6 repeat within 60
+    // frames), sometimes with a run of step 1 or a lone frame among them.
+    Runs randomOverlap(std::mt19937& rng)
+    {
+        std::uniform_int_distribution<int> count(2, 4);
+        std::uniform_int_distribution<int64_t> start(-50, 50);
+        std::uniform_int_distribution<int64_t> length(0, 600);
+        std::uniform_int_distribution<int> step(1, 6);
+        Runs out;
+        const int n = count(rng);
+        for (int i = 0; i < n; ++i)
+        {
+            const int64_t a = start(rng);
+            out.emplace_back(a, a + length(rng), step(rng));
+        }
+        return out;
+    }
+}
+
+TEST(FrameSeqProperty, MergingOverlappingStepsMatchesRegroupingTheirFrames)
+{
+    std::mt19937 rng(77);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const Runs list = randomOverlap(rng);
+        ASSERT_EQ(mergeFrameSeq(list), toFrameSeq(toFrames(list))) << ::testing::PrintToString(list);
+    }
+}
+
+TEST(FrameSeqProperty, AddingLongRunsOfOtherStepsMatchesAddingEachFrame)
+{
+    // Runs that meet over hundreds of frames with steps of their own, into
+    // a list in order (as addFrame or toFrameSeq leave it) or as given.
+    std::mt19937 rng(314);
+    std::uniform_int_distribution<int> mode(0, 2);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const Runs given = randomOverlap(rng);
+        Runs list;
+        switch (mode(rng))
+        {
+        case 0: list = toFrameSeq(toFrames(given)); break;
+        case 1: list = addFrameByFrame({}, given); break;
+        default: list = given; break;
+        }
+        const Runs added = randomOverlap(rng);
+        ASSERT_EQ(addRunByRun(list, added), addFrameByFrame(list, added))
+            << ::testing::PrintToString(list) << " + " << ::testing::PrintToString(added);
     }
 }
 

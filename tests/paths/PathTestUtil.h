@@ -4,6 +4,7 @@
 #include "tl/Path.h"
 
 #include <array>
+#include <ctime>
 #include <ostream>
 #include <string>
 
@@ -53,5 +54,17 @@ namespace paths_test
         out.seqNegative = negative;
         out.seqMaxDigits = maxDigits;
         return out;
+    }
+}
+
+namespace paths_test
+{
+    //! The CPU time of the calling thread, which the machine's load does not
+    //! add to as it adds to the wall clock: bounds on the work done rest on it.
+    inline double threadSeconds()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
     }
 }
