@@ -18,16 +18,25 @@ namespace {
 
 pid_t g_server = 0;
 
+// At exit the test is over: nothing here may keep it from ending. The display
+// is not closed (that waits for the server's answer); the server is asked to
+// go, and killed if it has not gone in a few seconds.
 void end_server() {
-  if (fl_display) {
-    XCloseDisplay(fl_display);
-    fl_display = nullptr;
+  if (g_server <= 0) return;
+  static Display* const left = fl_display;  // still reachable: not a leak
+  (void)left;
+  fl_display = nullptr;
+  kill(g_server, SIGTERM);
+  for (int i = 0; i < 500; ++i) {
+    if (waitpid(g_server, nullptr, WNOHANG) != 0) {
+      g_server = 0;
+      return;
+    }
+    usleep(10000);
   }
-  if (g_server > 0) {
-    kill(g_server, SIGTERM);
-    waitpid(g_server, nullptr, 0);
-    g_server = 0;
-  }
+  kill(g_server, SIGKILL);
+  waitpid(g_server, nullptr, 0);
+  g_server = 0;
 }
 
 // Starts Xvfb on a free display number and points DISPLAY at it.
